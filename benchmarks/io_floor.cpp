@@ -4,8 +4,8 @@
 
 int main()
 {
-    std::freopen("game.in", "r", stdin);
-    std::freopen("game.out", "w", stdout);
+    if (!std::freopen("game.in", "r", stdin) || !std::freopen("game.out", "w", stdout))
+        return 2;
     int v[8] = {};
     for (int& x : v)
         if (std::scanf("%d", &x) != 1)

@@ -6,8 +6,8 @@ static int d[4], r[4];
 
 int main()
 {
-    std::freopen("game.in", "r", stdin);
-    std::freopen("game.out", "w", stdout);
+    if (!std::freopen("game.in", "r", stdin) || !std::freopen("game.out", "w", stdout))
+        return 2;
     for (int& v : d)
         if (std::scanf("%d", &v) != 1)
             return 2;

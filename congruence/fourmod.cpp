@@ -1,6 +1,22 @@
 // fourmod: the first x on the walk r[k], r[k] + d[k], ... (d[k] the largest modulus, first of
 // equals) with x % d[j] == r[j] for all four j, truncated remainders, residues unreduced.
-// The walk is not taken: its first passing candidate is computed from the merged congruences.
+//
+// The walk is not taken; its first passing candidate is computed in 64-bit arithmetic:
+// - Mirror: when d[k] < 0 every modulus is negative and the walk goes down. With y = -x,
+//   x % d[j] == r[j] exactly when y % |d[j]| == -r[j], so with s = sign(d[k]), q[j] = s*r[j],
+//   m[j] = |d[j]| and D = |d[k]| the walk is y = q[k] + t*D for t = 0, 1, ..., always upward.
+// - Signs: for m > 0, y % m == q holds exactly when y == q (mod m) and either y > 0 and
+//   0 <= q < m, or y < 0 and -m < q <= 0, or y == 0 and q == 0. So the passing y are the
+//   negative, zero and positive values of one residue class mod lcm(m[j]), each part allowed
+//   or not as a whole, and the walk meets them in that order.
+// - Steps: y = q[k] + t*D == q[j] (mod m[j]) is a congruence on t alone, t == c[j] (mod n[j])
+//   with n[j] = m[j] / gcd(D, m[j]) <= 2^31, or none when gcd(D, m[j]) does not divide
+//   q[j] - q[k]. Four such congruences have a common t exactly when every pair agrees modulo
+//   the gcd of its two moduli.
+// - Range: the answer fits in 64 bits only for t below 2^64. Merging the congruences on t one
+//   by one keeps their least non-negative solution; once the merged modulus passes 2^64 that
+//   solution is the only one below 2^64, and the later congruences just test it. So the first
+//   t of each sign part is exact, or shown to lie beyond the 64-bit range.
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -8,7 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 
-__extension__ typedef __int128 i128;
+typedef unsigned long long u64;
 
 static int d[4], r[4];
 
@@ -51,66 +67,95 @@ static int rd(int idx)
     return (int)v;
 }
 
-// x mod m in 0..m-1 for m > 0.
-static i128 md(i128 x, i128 m)
-{
-    i128 v = x % m;
-    return v < 0 ? v + m : v;
-}
-
-// Inverse of a modulo m, for gcd(a, m) = 1 and m < 2^32.
-static long long inv(long long a, long long m)
-{
-    long long g = m, x = 0, g1 = a % m, x1 = 1;
-    while (g1 != 0) {
-        long long q = g / g1, t;
-        t = g - q * g1; g = g1; g1 = t;
-        t = x - q * x1; x = x1; x1 = t;
-    }
-    return (long long)md(x, m);
-}
-
-static long long gcd(long long a, long long b)
+static u64 gcd(u64 a, u64 b)
 {
     while (b != 0) {
-        long long t = a % b;
+        u64 t = a % b;
         a = b;
         b = t;
     }
     return a;
 }
 
-// Least x >= lo with x % |d[j]| == s * r[j] for every j, truncated remainders, or lo - 1
-// when there is none. s = -1 mirrors the walk downward: -x passes on r exactly when x passes on -r.
-static i128 first_from(i128 lo, int s)
+// x mod m in 0..m-1 for m > 0.
+static long long md(long long x, long long m)
 {
-    i128 a = 0, m = 1;  // x == a (mod m), the congruences merged so far
-    bool pos = true, neg = true, zero = true;  // which signs of x can pass every test
+    long long v = x % m;
+    return v < 0 ? v + m : v;
+}
+
+// Inverse of a modulo m, for gcd(a, m) = 1 and 0 < m <= 2^31.
+static u64 inv(u64 a, u64 m)
+{
+    long long g = (long long)m, x = 0, g1 = (long long)(a % m), x1 = 1;
+    while (g1 != 0) {
+        long long q = g / g1, t;
+        t = g - q * g1; g = g1; g1 = t;
+        t = x - q * x1; x = x1; x1 = t;
+    }
+    return (u64)md(x, (long long)m);
+}
+
+static const u64 none = ~0ULL;  // no step below 2^64
+
+// The first step t >= from with t == b (mod n), or none. big: n is at least 2^64, so b is
+// the only such step below 2^64.
+static u64 first_step(u64 b, u64 n, bool big, u64 from)
+{
+    if (b == none || big)
+        return b >= from ? b : none;
+    u64 f = from % n, t = from + (b >= f ? b - f : n - (f - b));
+    return t < from ? none : t;  // wrapped past 2^64
+}
+
+// The step count t of the walk's first passing candidate (k the step modulus), or none with *beyond set when one
+// exists but lies past 2^64 steps; none with *beyond clear when no candidate ever passes.
+static u64 first_pass(int k, bool *beyond)
+{
+    long long s = d[k] > 0 ? 1 : -1, big_d = s * (long long)d[k];
+    long long lo = s * (long long)r[k];
+    u64 c[4], n[4];
+    bool pos = true, neg = true, zero = true;  // which signs of y can pass every test
     for (int j = 0; j < 4; ++j) {
-        long long dj = d[j] < 0 ? -(long long)d[j] : d[j];
-        long long rj = s * (long long)r[j];
-        pos = pos && 0 <= rj && rj < dj;
-        neg = neg && -dj < rj && rj <= 0;
-        zero = zero && rj == 0;
-        long long g = gcd((long long)md(m, dj), dj);
-        long long diff = (long long)md(rj - a, dj);
+        long long m = d[j] < 0 ? -(long long)d[j] : d[j], q = s * (long long)r[j];
+        pos = pos && 0 <= q && q < m;
+        neg = neg && -m < q && q <= 0;
+        zero = zero && q == 0;
+        u64 g = gcd((u64)big_d, (u64)m), diff = (u64)md(q - lo, m);
         if (diff % g != 0)
-            return lo - 1;  // the congruences contradict each other
-        long long dg = dj / g;
-        long long t = (long long)md((i128)(diff / g) * inv((long long)md(m / g, dg), dg), dg);
-        a += m * t;
-        m *= dg;
+            return none;  // the walk never meets this residue
+        n[j] = (u64)m / g;
+        c[j] = (diff / g) % n[j] * inv((u64)big_d / g % n[j], n[j]) % n[j];
     }
-    if (neg) {
-        i128 x = lo + md(a - lo, m);
-        if (x < 0)
-            return x;
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            if (c[i] % gcd(n[i], n[j]) != c[j] % gcd(n[i], n[j]))
+                return none;  // the congruences contradict each other
+    u64 b = 0, nn = 1;  // t == b (mod nn): the congruences merged so far
+    bool big = false;
+    for (int j = 0; j < 4 && b != none; ++j) {
+        if (big) {
+            b = b % n[j] == c[j] ? b : none;
+            continue;
+        }
+        u64 g = gcd(nn % n[j], n[j]), ng = n[j] / g;
+        u64 u = (c[j] + n[j] - b % n[j]) % n[j] / g * inv(nn / g % ng, ng) % ng;
+        b = u != 0 && nn > (none - b) / u ? none : b + nn * u;
+        big = nn > none / ng;
+        nn *= big ? 1 : ng;
     }
+    // Steps while y is negative, the step of y == 0, and the first step with y positive.
+    u64 to_zero = lo < 0 ? (u64)(-lo) : 0;
+    u64 neg_end = (to_zero + (u64)big_d - 1) / (u64)big_d;
+    u64 t = neg ? first_step(b, nn, big, 0) : none;
+    if (t != none && t < neg_end)
+        return t;
     if (zero)
-        return 0;  // then lo is 0 as well
-    if (pos)
-        return (lo > 1 ? lo : 1) + md(a - (lo > 1 ? lo : 1), m);
-    return lo - 1;
+        return 0;  // then lo is 0 as well: the walk starts at 0
+    if (!pos)
+        return none;
+    *beyond = true;
+    return first_step(b, nn, big, lo > 0 ? 0 : to_zero / (u64)big_d + 1);
 }
 
 int main()
@@ -132,15 +177,17 @@ int main()
     for (int j = 0; j < 4; ++j)
         if (d[j] > d[k])
             k = j;
-    int s = d[k] > 0 ? 1 : -1;
-    i128 lo = s * (i128)r[k];
-    i128 x = first_from(lo, s);
-    if (x < lo)
+    bool beyond = false;
+    u64 t = first_pass(k, &beyond);
+    if (t == none && !beyond)
         fail(1, "no solution", nullptr);
-    x *= s;
-    if (x > INT64_MAX || x < INT64_MIN)
+    // x = r[k] + t*d[k] within 64 bits: t at most the steps from r[k] to the end of the range.
+    u64 dk = d[k] > 0 ? (u64)d[k] : 0 - (u64)d[k];
+    u64 room = d[k] > 0 ? (u64)INT64_MAX - (u64)(long long)r[k] : (u64)r[k] - (u64)INT64_MIN;
+    if (t == none || t > room / dk)
         fail(1, "no solution in the signed 64-bit range: the first one lies beyond it", nullptr);
-    std::printf("%" PRId64 "\n", (int64_t)x);
+    u64 x = (u64)(long long)r[k] + (d[k] > 0 ? t * dk : 0 - t * dk);
+    std::printf("%" PRId64 "\n", x <= (u64)INT64_MAX ? (int64_t)x : -(int64_t)(~x) - 1);
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0)
         fail(2, "cannot write game.out", std::strerror(errno));
     return 0;

@@ -29,8 +29,7 @@ std::vector<Outcome> run_all(const std::vector<System>& systems)
     auto* out = static_cast<Outcome*>(shared);
     pid_t pid = fork();
     if (pid == 0) {
-        std::freopen("/dev/null", "w", stderr);
-        if (chdir(dir.path().c_str()) != 0)
+        if (!std::freopen("/dev/null", "w", stderr) || chdir(dir.path().c_str()) != 0)
             _exit(3);
         for (std::size_t i = 0; i < systems.size(); ++i) {
             char text[128];

@@ -8,6 +8,9 @@
 // d[0..3], then r[0..3].
 using System = std::array<int, 8>;
 
+// Wide enough for any candidate next to the 64-bit range (the test machines' compilers have it).
+__extension__ typedef __int128 i128;
+
 inline long long gcd_ll(long long a, long long b) { return b == 0 ? a : gcd_ll(b, a % b); }
 
 // The walk's stride: the first of the largest moduli.
@@ -21,7 +24,7 @@ inline int stride_index(const System& s)
 }
 
 // All four truncated-remainder tests, in 128 bits so that no candidate overflows.
-__extension__ inline bool passes(__int128 x, const System& s)
+inline bool passes(i128 x, const System& s)
 {
     for (int j = 0; j < 4; ++j)
         if (x % s[j] != s[4 + j])

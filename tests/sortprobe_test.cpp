@@ -110,21 +110,22 @@ TEST(SortprobeRefusal, UnreadableReplyStopsAtOnce)
 TEST(SortprobeRefusal, VanishedInteractorEndsPromptlyWithFailure)
 {
     // The interactor sends a count, closes its reading end and keeps our input open.
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
+    int in[2], out[2], err[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        close(in[1]);
-        close(out[0]);
+        dup2(err[1], 2);
         execl(SORTPROBE_PATH, SORTPROBE_PATH, (char*)nullptr);
         _exit(127);
     }
     close(in[0]);
     close(out[1]);
     close(out[0]);
+    close(err[1]);
     ASSERT_EQ(write(in[1], "500\n", 4), 4);
     int status = 0;
     pid_t done = 0;
@@ -138,9 +139,15 @@ TEST(SortprobeRefusal, VanishedInteractorEndsPromptlyWithFailure)
         waitpid(pid, &status, 0);
     }
     close(in[1]);
+    std::string message;
+    char buf[256];
+    for (ssize_t got; (got = read(err[0], buf, sizeof buf)) > 0;)
+        message.append(buf, (std::size_t)got);
+    close(err[0]);
     ASSERT_NE(done, 0) << "sortprobe hung on a vanished interactor";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(message, "sortprobe: cannot write to the interactor: Broken pipe\n");
 }
 
 // One run against the local interactor, with the dialogue read back from its transcript.
