@@ -49,17 +49,20 @@ std::string read_file(const fs::path& path)
     return s.str();
 }
 
-// Starts argv with the given pipe ends as its stdin and stdout (-1: inherit); its refusals,
-// part of some inputs, go to /dev/null.
+// Starts argv with the given pipe ends as its stdin and stdout (-1: inherit, -2: /dev/null);
+// its refusals, part of some inputs, go to /dev/null.
 pid_t spawn(const std::vector<std::string>& argv, int in_fd, int out_fd)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
     if (in_fd >= 0)
         posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
     if (out_fd >= 0)
         posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    else if (out_fd == -2)
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -297,6 +300,38 @@ void sortprobe_table(const std::string& sortprobe, const std::string& client, in
               << fixed(m[1] * 1e6 / (double)first.queries, 2) << " | 1.000 |\n\n";
 }
 
+// ---- interactor -------------------------------------------------------------------------
+
+// The interactor refereeing sortprobe against a minimal judge doing the same with one raw read
+// and one raw write per line; both must find the answer right.
+void interactor_table(const std::string& interactor, const std::string& judge, const std::string& sortprobe, int rounds)
+{
+    std::mt19937_64 gen(1009);
+    std::uniform_int_distribution<long long> pick(0, 499);
+    std::ofstream values("values");
+    for (int i = 0; i < 1009; ++i)
+        values << pick(gen) << '\n';
+    values.close();
+    auto contender = [](std::vector<std::string> argv) {
+        return [argv] {
+            auto start = Clock::now();
+            if (reap(spawn(argv, -1, -2)) != 0)
+                die(argv[0] + " did not find the answer right");
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+    };
+    std::string file = (fs::current_path() / "values").string();
+    std::vector<double> m = race({contender({interactor, "--values", file, "--", sortprobe}),
+                                  contender({judge, file, sortprobe})},
+                                 1e9, rounds);
+    std::cout << "### interactor: refereeing sortprobe at n = 1009\n\n"
+              << "The same hidden values as above; the floor is a minimal judge with one raw read and one raw write "
+                 "per line and no checks but the answer.\n\n"
+              << "| referee | median | ratio |\n|---|---:|---:|\n"
+              << "| interactor | " << fixed(m[0] * 1e3, 1) << " ms | " << fixed(m[0] / m[1], 3) << " |\n"
+              << "| minimal judge (floor) | " << fixed(m[1] * 1e3, 1) << " ms | 1.000 |\n\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -327,6 +362,7 @@ int main(int argc, char** argv)
               << " cores, all processes pinned to one of them" << (quick ? " (quick run)" : "") << ".\n\n";
 
     sortprobe_table(SORTPROBE_PATH, REPLAY_CLIENT_PATH, quick ? 3 : 21);
+    interactor_table(INTERACTOR_PATH, MINIMAL_JUDGE_PATH, SORTPROBE_PATH, quick ? 3 : 21);
     fourmod_hard_table(FOURMOD_PATH, IO_FLOOR_PATH);
     fourmod_walk_table(FOURMOD_PATH, LITERAL_WALK_PATH, IO_FLOOR_PATH, quick ? 6 : 9);
     fs::current_path(fs::temp_directory_path());

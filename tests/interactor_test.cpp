@@ -1,46 +1,218 @@
-// The local interactor's verdicts against broken solutions, and its transcript.
+// The interactor as a black box against hostile solutions: each gets its verdict and exit
+// status within a time bound, and afterwards no process of the run is left. Then its
+// transcript, its figures, an interrupted referee, and every usage error.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "process.hpp"
 
 namespace {
 
-struct VerdictCase {
-    const char* mode;
-    const char* verdict;  // the whole line starts with it
-    const char* detail;   // and contains this
+using Clock = std::chrono::steady_clock;
+
+// The processes a fake solution recorded (FAKE_PID_FILE) that still exist, zombies included.
+std::vector<pid_t> survivors(const std::filesystem::path& pid_file)
+{
+    std::vector<pid_t> left;
+    std::ifstream in(pid_file);
+    for (pid_t pid; in >> pid;)
+        if (kill(pid, 0) == 0)
+            left.push_back(pid);
+    return left;
+}
+
+// Runs the interactor with FAKE_PID_FILE set, so that every process of the solution is known.
+struct RefereedRun {
+    ProcessResult result;
+    double seconds;
+    std::vector<pid_t> left;
 };
 
-TEST(InteractorVerdicts, NameEachWayASolutionFails)
+RefereedRun referee(const std::vector<std::string>& argv, const TempDir& dir)
 {
-    const VerdictCase cases[] = {
-        {"right", "OK: answered 2 with 1 queries", ""},
-        {"no-flush", "TIMEOUT: ", "after the count; the solution probably did not flush"},
-        {"wrong", "WRONG: answered 4, expected 2", "0 queries"},
-        {"malformed", "PROTOCOL: malformed line \"1 1  2\"", ""},
-        {"item-zero", "PROTOCOL: item outside 1..3 in \"1 0 1\"", ""},
-        {"leading-zero", "PROTOCOL: malformed line \"1 01 2\"", ""},
-        {"endless", "LIMIT: query 6 exceeds the limit of 5", ""},
-        {"crash", "CRASHED: ended before its answer line after 1 queries", "signal 6"},
-        {"exit-early", "CRASHED: ended before its answer line after 0 queries: exit status 3", ""},
-        {"stop-reading", "CRASHED: stopped reading its input", ""},
-        {"trailing", "PROTOCOL: output after the answer line: \"1 1 2\"", ""},
-        {"hang-after-answer", "TIMEOUT: the solution did not end within 1500 ms after its answer line", ""},
-        {"fail-after-answer", "CRASHED: answered 2 correctly, then exit status 4", ""},
+    std::filesystem::path pids = dir.path() / "pids";
+    std::filesystem::remove(pids);
+    setenv("FAKE_PID_FILE", pids.c_str(), 1);
+    auto start = Clock::now();
+    ProcessResult r = run_process(argv, "", {}, 30000);
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    unsetenv("FAKE_PID_FILE");
+    return {r, seconds, survivors(pids)};
+}
+
+// Whether a verdict line ends with the run's figures: " (31 ms, CPU 12 ms, 3.4 MB)".
+bool ends_with_figures(const std::string& line)
+{
+    std::size_t at = line.rfind(" (");
+    long long wall = -1, cpu = -1;
+    double mb = -1;
+    if (at == std::string::npos || std::sscanf(line.c_str() + at, " (%lld ms, CPU %lld ms, %lf MB)", &wall, &cpu, &mb) != 3)
+        return false;
+    char again[96];
+    std::snprintf(again, sizeof again, " (%lld ms, CPU %lld ms, %.1f MB)\n", wall, cpu, mb);
+    return line.compare(at, std::string::npos, again) == 0 && wall >= 0 && cpu >= 0 && mb > 0;
+}
+
+struct Hostile {
+    const char* mode;
+    std::vector<std::string> options;  // besides --values and --timeout 1000
+    const char* verdict;               // the line starts with it
+    double max_seconds;
+};
+
+TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
+{
+    const Hostile cases[] = {
+        {"right", {}, "OK: answered 2 with 1 queries (", 1},
+        {"crlf", {}, "OK: answered 2 with 1 queries (", 1},
+        {"answer-unread", {}, "OK: answered 2 with 0 queries (", 1},
+        {"answer-closed-input", {}, "OK: answered 2 with 0 queries (", 1},
+        {"drain-input", {}, "OK: answered 2 with 0 queries (", 1},
+        {"spin-child", {}, "OK: answered 2 with 1 queries (", 1},
+        {"child-keeps-pipes", {}, "OK: answered 2 with 1 queries (", 1},
+        {"escaping-child", {}, "OK: answered 2 with 1 queries (", 1},
+        {"right", {"--memory-limit", "256"}, "OK: answered 2 with 1 queries (", 1},
+        {"wrong", {}, "WRONG: answered 4, expected 2 (0 queries, exit status 0)", 1},
+        {"no-newline", {}, "PROTOCOL: the last line has no newline: \"2 2\" after 0 queries (", 1},
+        {"malformed", {}, "PROTOCOL: malformed line \"1 1  2\" after 0 queries (", 1},
+        {"item-zero", {}, "PROTOCOL: item outside 1..3 in \"1 0 1\" (", 1},
+        {"leading-zero", {}, "PROTOCOL: malformed line \"1 01 2\" after 0 queries (", 1},
+        {"trailing", {}, "PROTOCOL: output after the answer line: \"1 1 2\" (", 1},
+        {"flood", {}, "PROTOCOL: line longer than 64 characters: \"1111111111", 1},
+        {"endless", {"--limit", "5"}, "LIMIT: query 6 exceeds the limit of 5: \"1 1 2\" (", 1},
+        {"endless", {"--time-limit", "1.5"}, "TIME: the run went past the time limit of 1.5 s after ", 2.5},
+        {"hang", {"--time-limit", "0.5"}, "TIME: the run went past the time limit of 0.5 s after 0 queries (", 1.5},
+        {"no-flush", {}, "IDLE: no complete line within 1000 ms after the count; the solution probably did not flush", 2},
+        {"hang", {}, "IDLE: no complete line within 1000 ms after the count; the solution probably did not flush", 2},
+        {"stop-group", {}, "IDLE: no complete line within 1000 ms after the count; the solution is stopped (signal 19)", 2},
+        {"hang-after-answer", {}, "IDLE: the solution did not end within 1000 ms after its answer line (", 2},
+        {"crash", {}, "CRASHED: ended before its answer line after 1 queries: killed by signal 6", 1},
+        {"exit-early", {}, "CRASHED: ended before its answer line after 0 queries: exit status 3 (", 1},
+        {"exit-child-keeps-pipes", {}, "CRASHED: ended before its answer line after 0 queries: exit status 3 (", 1},
+        {"kill-group", {}, "CRASHED: ended before its answer line after 0 queries: killed by signal 9", 1},
+        {"close-output", {}, "CRASHED: closed its output before its answer line after 0 queries, and was still running 1000 ms later (", 2},
+        {"stop-reading", {}, "CRASHED: stopped reading its input after 1 queries, and wrote nothing more for 1000 ms (", 2},
+        {"fail-after-answer", {}, "CRASHED: answered 2 correctly, then exit status 4 (", 1},
+        {"hog", {"--memory-limit", "64"}, "MEMORY: went past the memory limit of 64 MB after 0 queries and was stopped (", 3},
     };
     TempDir dir;
     write_file(dir.path() / "values", "7 7 3\n");
-    for (const VerdictCase& c : cases) {
-        SCOPED_TRACE(c.mode);
-        ProcessResult r = run_process({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--limit", "5",
-                                       "--timeout", "1500", "--", FAKE_SOLUTION_PATH, c.mode},
-                                      "");
-        EXPECT_EQ(r.out.rfind(c.verdict, 0), 0u) << r.out;
-        EXPECT_NE(r.out.find(c.detail), std::string::npos) << r.out;
-        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one verdict line";
-        EXPECT_EQ(r.status, std::string(c.mode) == "right" ? 0 : 1);
-        EXPECT_FALSE(r.timed_out);
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + ::testing::PrintToString(c.options));
+        std::vector<std::string> argv = {INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--timeout",
+                                         "1000"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.insert(argv.end(), {"--", FAKE_SOLUTION_PATH, c.mode});
+        RefereedRun run = referee(argv, dir);
+        const std::string& out = run.result.out;
+        EXPECT_EQ(out.rfind(c.verdict, 0), 0u) << out;
+        EXPECT_TRUE(ends_with_figures(out)) << out;
+        EXPECT_EQ(out.find('\n'), out.size() - 1) << "one verdict line";
+        EXPECT_EQ(run.result.status, std::string(c.verdict).rfind("OK:", 0) == 0 ? 0 : 1);
+        EXPECT_LT(run.seconds, c.max_seconds + 1.0);
+        EXPECT_TRUE(run.left.empty()) << run.left.size() << " processes of the run are left";
+        for (pid_t pid : run.left)
+            kill(pid, SIGKILL);
     }
+}
+
+TEST(InteractorHostile, SameSolutionSameVerdictEveryTime)
+{
+    TempDir dir;
+    write_file(dir.path() / "values", "7 7 3\n");
+    for (const char* mode : {"answer-unread", "answer-closed-input", "exit-early", "stop-reading"}) {
+        std::string first;
+        for (int i = 0; i < 6; ++i) {
+            RefereedRun run = referee({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--timeout", "300", "--",
+                               FAKE_SOLUTION_PATH, mode},
+                              dir);
+            std::string verdict = run.result.out.substr(0, run.result.out.rfind(" ("));
+            if (i == 0)
+                first = verdict;
+            EXPECT_EQ(verdict, first) << mode << ", run " << i;
+        }
+    }
+}
+
+TEST(InteractorHostile, WhatItInheritsDoesNotChangeTheVerdict)
+{
+    TempDir dir;
+    write_file(dir.path() / "values", "7 7 3\n");
+    std::string values = (dir.path() / "values").string();
+    // A transcript file is not inherited by the solution.
+    RefereedRun run = referee({INTERACTOR_PATH, "--values", values, "--transcript", (dir.path() / "log").string(), "--",
+                       FAKE_SOLUTION_PATH, "no-leaked-descriptors"},
+                      dir);
+    EXPECT_EQ(run.result.out.rfind("OK: ", 0), 0u) << run.result.out;
+    // A parent that ignores SIGCHLD does not hide a failure after the answer.
+    std::string command = "trap '' CHLD; exec " + std::string(INTERACTOR_PATH) + " --values " + values + " -- " +
+                          FAKE_SOLUTION_PATH + " fail-after-answer";
+    run = referee({"/bin/sh", "-c", command}, dir);
+    EXPECT_EQ(run.result.out.rfind("CRASHED: answered 2 correctly, then exit status 4", 0), 0u) << run.result.out;
+    // Started with its own stdin closed, it still gives the solution the dialogue.
+    command = "exec 0<&-; exec " + std::string(INTERACTOR_PATH) + " --values " + values + " -- " + FAKE_SOLUTION_PATH +
+              " right";
+    run = referee({"/bin/sh", "-c", command}, dir);
+    EXPECT_EQ(run.result.out.rfind("OK: answered 2 with 1 queries", 0), 0u) << run.result.out;
+    EXPECT_EQ(run.result.status, 0);
+}
+
+TEST(InteractorHostile, InterruptedRefereeStopsTheSolutionFirst)
+{
+    TempDir dir;
+    write_file(dir.path() / "values", "7 7 3\n");
+    std::filesystem::path pids = dir.path() / "pids";
+    setenv("FAKE_PID_FILE", pids.c_str(), 1);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        std::filesystem::remove(pids);
+        int err[2];
+        ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(err[1], 2);
+            execl(INTERACTOR_PATH, INTERACTOR_PATH, "--values", (dir.path() / "values").c_str(), "--timeout", "20000",
+                  "--", FAKE_SOLUTION_PATH, "child-then-hang", (char*)nullptr);
+            _exit(127);
+        }
+        close(err[1]);
+        // Once the solution and its child are both running, interrupt the referee.
+        auto started = [&] {
+            std::string text = read_file(pids);
+            return std::count(text.begin(), text.end(), '\n') >= 2;
+        };
+        for (int waited = 0; waited < 5000 && !started(); waited += 10)
+            usleep(10000);
+        kill(pid, sig);
+        int status = 0;
+        pid_t done = 0;
+        for (int waited = 0; waited < 5000 && done == 0; waited += 5) {
+            done = waitpid(pid, &status, WNOHANG);
+            if (done == 0)
+                usleep(5000);
+        }
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        std::string message;
+        char buf[256];
+        for (ssize_t got; (got = read(err[0], buf, sizeof buf)) > 0;)
+            message.append(buf, (std::size_t)got);
+        close(err[0]);
+        ASSERT_NE(done, 0) << "the interactor did not end on the signal";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        EXPECT_EQ(message, "interactor: interrupted by signal " + std::to_string(sig) + "; the solution was stopped\n");
+        std::vector<pid_t> left = survivors(pids);
+        EXPECT_TRUE(left.empty()) << left.size() << " processes of the run are left";
+        for (pid_t p : left)
+            kill(p, SIGKILL);
+    }
+    unsetenv("FAKE_PID_FILE");
 }
 
 TEST(InteractorTranscript, MarksEachLineWithItsDirection)
@@ -50,7 +222,7 @@ TEST(InteractorTranscript, MarksEachLineWithItsDirection)
     ProcessResult r = run_process({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--transcript",
                                    (dir.path() / "log").string(), "--", SORTPROBE_PATH},
                                   "");
-    EXPECT_EQ(r.out, "OK: answered 2 with 5 queries\n");
+    EXPECT_EQ(r.out.rfind("OK: answered 2 with 5 queries (", 0), 0u) << r.out;
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(dir.path() / "log"),
               "> 3\n< 1 1 2\n> 1\n< 1 2 3\n> -1\n< 1 1 3\n> 0\n< 1 2 3\n> -1\n< 1 3 1\n> 0\n< 2 2\n");
@@ -58,27 +230,62 @@ TEST(InteractorTranscript, MarksEachLineWithItsDirection)
 
 TEST(InteractorTranscript, RandomModeSendsTheRequestedValues)
 {
-    ProcessResult r =
-        run_process({INTERACTOR_PATH, "--random", "1009", "17", "--seed", "3", "--", SORTPROBE_PATH}, "");
-    EXPECT_EQ(r.out.rfind("OK: answered 17 with ", 0), 0u) << r.out;
+    for (const char* distinct : {"1", "17", "1009"}) {
+        ProcessResult r =
+            run_process({INTERACTOR_PATH, "--random", "1009", distinct, "--seed", "3", "--", SORTPROBE_PATH}, "");
+        EXPECT_EQ(r.out.rfind("OK: answered " + std::string(distinct) + " with ", 0), 0u) << r.out;
+    }
 }
 
-TEST(InteractorUsage, RefusesWhatItCannotRun)
+TEST(InteractorUsage, RefusesWhatItCannotRunBeforeStartingIt)
 {
-    const std::vector<std::vector<std::string>> calls = {
-        {INTERACTOR_PATH, "--random", "3", "2", "--", "/nonexistent/solution"},
-        {INTERACTOR_PATH, "--values", "/nonexistent/values", "--", SORTPROBE_PATH},
-        {INTERACTOR_PATH, "--random", "3", "4", "--", SORTPROBE_PATH},
-        {INTERACTOR_PATH, "--random", "3", "2"},
-        {INTERACTOR_PATH, "--bogus"},
+    TempDir dir;
+    write_file(dir.path() / "values", "1 2 x\n");
+    struct Call {
+        std::vector<std::string> options;  // before "--" and the command
+        std::string message;               // after "interactor: "
     };
-    for (const auto& argv : calls) {
-        SCOPED_TRACE(argv[1] + " " + argv.back());
+    const std::string sortprobe = SORTPROBE_PATH;
+    const Call calls[] = {
+        {{"--random", "3", "2", "--", "/nonexistent/solution"}, "cannot run /nonexistent/solution: No such file"},
+        {{"--values", "/nonexistent/values", "--", sortprobe}, "cannot open /nonexistent/values: No such file"},
+        {{"--values", dir.path().string(), "--", sortprobe}, "cannot read "},
+        {{"--values", (dir.path() / "values").string(), "--", sortprobe},
+         (dir.path() / "values").string() + ": value 3 takes an integer"},
+        {{"--random", "3", "4", "--", sortprobe}, "--random takes 0 <= N"},
+        {{"--random", "3", "0", "--", sortprobe}, "--random takes 0 <= N"},
+        {{"--random", "10000001", "1", "--", sortprobe}, "--random N takes an integer from 0 to 10000000"},
+        {{"--random", "3", "2", "--limit", "-1", "--", sortprobe}, "--limit takes an integer from 0"},
+        {{"--random", "3", "2", "--timeout", "0", "--", sortprobe}, "--timeout (milliseconds) takes"},
+        {{"--random", "3", "2", "--time-limit", "0", "--", sortprobe}, "--time-limit takes seconds"},
+        {{"--random", "3", "2", "--time-limit", "2x", "--", sortprobe}, "--time-limit takes seconds"},
+        {{"--random", "3", "2", "--memory-limit", "0", "--", sortprobe}, "--memory-limit (MB) takes"},
+        {{"--random", "3", "2", "--transcript", "/dev/full", "--", sortprobe}, "cannot write the transcript /dev/full: No space left"},
+        {{"--random", "3", "2", "--transcript", "/nonexistent/log", "--", sortprobe}, "cannot write the transcript /nonexistent/log"},
+        {{"--random", "3", "2", "--values", (dir.path() / "values").string() + "x", "--", sortprobe}, "give one of"},
+        {{"--random", "3", "2"}, "no command to referee"},
+        {{"--bogus", "--", sortprobe}, "unknown option --bogus (interactor --help shows the usage)"},
+        {{"--limit"}, "--limit needs a value"},
+    };
+    for (const Call& c : calls) {
+        std::vector<std::string> argv = {INTERACTOR_PATH};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(::testing::PrintToString(argv));
         ProcessResult r = run_process(argv, "");
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err.rfind("interactor: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind(std::string("interactor: ") + c.message, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
     }
+}
+
+TEST(InteractorUsage, HelpShowsEveryOption)
+{
+    ProcessResult r = run_process({INTERACTOR_PATH, "--help"}, "");
+    EXPECT_EQ(r.status, 0);
+    for (const char* option : {"--values", "--random", "--seed", "--limit", "--timeout", "--time-limit",
+                               "--memory-limit", "--transcript", "--stress", "--max-n", "--save"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// The interactor's command line and the hidden values it names.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A command line or value set that cannot be used: the message, and exit status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Bounds that keep the referee prompt and its memory small whatever it is given.
+constexpr long long kMaxItems = 10'000'000;
+constexpr long long kMaxValuesFileBytes = 256LL << 20;
+
+struct Limits {
+    std::optional<long long> queries;  // --limit
+    int timeout_ms = 2000;             // --timeout: each wait for a line
+    double time_limit_s = 10;          // --time-limit: the whole run, start to exit
+    long long memory_limit_mb = 0;     // --memory-limit: 0 for none
+};
+
+struct Options {
+    bool help = false;              // --help: the usage on stdout, and nothing else
+    std::vector<long long> values;  // --values or --random
+    Limits limits;
+    std::string transcript;         // --transcript: a path, "-" for stdout, empty for none
+    std::vector<std::string> command;
+    // --stress RUNS and its own options
+    long long stress_runs = 0;
+    unsigned long long seed = 1;
+    long long max_n = 1009;
+    std::string save = "stress-case.txt";
+};
+
+// Throws UsageError.
+Options parse_options(int argc, char** argv);
+
+// Whitespace-separated integers, one hidden value per item.
+std::vector<long long> read_values(const std::string& path);
+
+// n values with exactly `distinct` different ones, spread wide and shuffled, from the seed.
+std::vector<long long> random_values(long long n, long long distinct, unsigned long long seed);
+
+extern const char kUsage[];
