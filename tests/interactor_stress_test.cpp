@@ -94,7 +94,11 @@ TEST(InteractorStress, ShrinksPlantedFaultsToTheirSmallestCase)
         ProcessResult second = run_process(argv, "", {}, 120000);
         EXPECT_EQ(second.status, 1);
         EXPECT_EQ(saved_values(save), shrunk);
-        EXPECT_EQ(second.out.substr(0, second.out.find('\n')), r.out.substr(0, r.out.find('\n')));
+        auto without_figures = [](const std::string& out) {
+            std::string first = out.substr(0, out.find('\n'));
+            return first.substr(0, first.rfind(" ("));
+        };
+        EXPECT_EQ(without_figures(second.out), without_figures(r.out));
     }
 }
 

@@ -58,7 +58,7 @@ bool ends_with_figures(const std::string& line)
 }
 
 struct Hostile {
-    const char* mode;
+    const char* mode;                  // "sh:MODE": started through a shell wrapper
     std::vector<std::string> options;  // besides --values and --timeout 1000
     const char* verdict;               // the line starts with it
     double max_seconds;
@@ -97,6 +97,8 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         {"close-output", {}, "CRASHED: closed its output before its answer line after 0 queries, and was still running 1000 ms later (", 2},
         {"stop-reading", {}, "CRASHED: stopped reading its input after 1 queries, and wrote nothing more for 1000 ms (", 2},
         {"fail-after-answer", {}, "CRASHED: answered 2 correctly, then exit status 4 (", 1},
+        {"sh:right", {}, "OK: answered 2 with 1 queries (", 1},
+        {"sh:child-then-hang", {"--time-limit", "1"}, "TIME: the run went past the time limit of 1 s after 0 queries (", 2},
         {"hog", {"--memory-limit", "64"}, "MEMORY: went past the memory limit of 64 MB after 0 queries and was stopped (", 3},
     };
     TempDir dir;
@@ -106,7 +108,11 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         std::vector<std::string> argv = {INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--timeout",
                                          "1000"};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
-        argv.insert(argv.end(), {"--", FAKE_SOLUTION_PATH, c.mode});
+        std::string mode = c.mode;
+        if (mode.rfind("sh:", 0) == 0)
+            argv.insert(argv.end(), {"--", "/bin/sh", "-c", std::string(FAKE_SOLUTION_PATH) + " " + mode.substr(3)});
+        else
+            argv.insert(argv.end(), {"--", FAKE_SOLUTION_PATH, mode});
         RefereedRun run = referee(argv, dir);
         const std::string& out = run.result.out;
         EXPECT_EQ(out.rfind(c.verdict, 0), 0u) << out;
