@@ -96,6 +96,9 @@ int main(int argc, char** argv)
         reply();
     } else if (mode == "hang") {
         pause();
+    } else if (mode == "half-line-then-hang") {
+        say("1 1");
+        pause();
     } else if (mode == "wrong") {
         say("2 4\n");
     } else if (mode == "malformed") {

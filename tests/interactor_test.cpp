@@ -88,6 +88,7 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         {"hang", {"--time-limit", "0.5"}, "TIME: the run went past the time limit of 0.5 s after 0 queries (", 1.5},
         {"no-flush", {}, "IDLE: no complete line within 1000 ms after the count; the solution probably did not flush", 2},
         {"hang", {}, "IDLE: no complete line within 1000 ms after the count; the solution probably did not flush", 2},
+        {"half-line-then-hang", {}, "IDLE: no complete line within 1000 ms after the count; the solution probably did not flush its output (received so far: \"1 1\") (", 2},
         {"stop-group", {}, "IDLE: no complete line within 1000 ms after the count; the solution is stopped (signal 19)", 2},
         {"hang-after-answer", {}, "IDLE: the solution did not end within 1000 ms after its answer line (", 2},
         {"crash", {}, "CRASHED: ended before its answer line after 1 queries: killed by signal 6", 1},
@@ -195,22 +196,9 @@ TEST(InteractorHostile, InterruptedRefereeStopsTheSolutionFirst)
             usleep(10000);
         kill(pid, sig);
         int status = 0;
-        pid_t done = 0;
-        for (int waited = 0; waited < 5000 && done == 0; waited += 5) {
-            done = waitpid(pid, &status, WNOHANG);
-            if (done == 0)
-                usleep(5000);
-        }
-        if (done == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-        std::string message;
-        char buf[256];
-        for (ssize_t got; (got = read(err[0], buf, sizeof buf)) > 0;)
-            message.append(buf, (std::size_t)got);
-        close(err[0]);
-        ASSERT_NE(done, 0) << "the interactor did not end on the signal";
+        bool ended = wait_bounded(pid, status, 5000);
+        std::string message = read_to_end(err[0]);
+        ASSERT_TRUE(ended) << "the interactor did not end on the signal";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
         EXPECT_EQ(message, "interactor: interrupted by signal " + std::to_string(sig) + "; the solution was stopped\n");
         std::vector<pid_t> left = survivors(pids);

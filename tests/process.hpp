@@ -99,6 +99,33 @@ inline ProcessResult run_process(const std::vector<std::string>& argv, const std
     return result;
 }
 
+// Waits at most timeout_ms for pid to end, then kills it; whether it ended by itself.
+inline bool wait_bounded(pid_t pid, int& status, int timeout_ms)
+{
+    pid_t done = 0;
+    for (int waited = 0; waited < timeout_ms && done == 0; waited += 5) {
+        done = waitpid(pid, &status, WNOHANG);
+        if (done == 0)
+            usleep(5000);
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    return done != 0;
+}
+
+// Everything left to read from fd, which is then closed.
+inline std::string read_to_end(int fd)
+{
+    std::string text;
+    char buf[4096];
+    for (ssize_t got; (got = read(fd, buf, sizeof buf)) > 0;)
+        text.append(buf, (std::size_t)got);
+    close(fd);
+    return text;
+}
+
 // A fresh folder under `base` (the system's temporary directory by default), removed with the object.
 class TempDir {
 public:

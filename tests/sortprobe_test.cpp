@@ -128,23 +128,10 @@ TEST(SortprobeRefusal, VanishedInteractorEndsPromptlyWithFailure)
     close(err[1]);
     ASSERT_EQ(write(in[1], "500\n", 4), 4);
     int status = 0;
-    pid_t done = 0;
-    for (int waited = 0; waited < 10000 && done == 0; waited += 5) {
-        done = waitpid(pid, &status, WNOHANG);
-        if (done == 0)
-            usleep(5000);
-    }
-    if (done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
+    bool ended = wait_bounded(pid, status, 10000);
     close(in[1]);
-    std::string message;
-    char buf[256];
-    for (ssize_t got; (got = read(err[0], buf, sizeof buf)) > 0;)
-        message.append(buf, (std::size_t)got);
-    close(err[0]);
-    ASSERT_NE(done, 0) << "sortprobe hung on a vanished interactor";
+    std::string message = read_to_end(err[0]);
+    ASSERT_TRUE(ended) << "sortprobe hung on a vanished interactor";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(message, "sortprobe: cannot write to the interactor: Broken pipe\n");

@@ -29,6 +29,10 @@ Verdict hold(Solution& sol, Dialogue& dialogue, const Limits& limits, Transcript
     auto cut_short = [&] {
         return interrupting_signal() ? Verdict{Kind::kCrashed, "interrupted"} : time();
     };
+    // The events that end the run whatever the dialogue's state.
+    auto stopped = [&](Solution::Event event) {
+        return event == Solution::Event::kMemory ? memory() : cut_short();
+    };
     auto unterminated = [&] {
         return sol.partial().empty() ? std::string() : " (its last line has no newline: " + quoted(sol.partial()) + ")";
     };
@@ -55,7 +59,8 @@ Verdict hold(Solution& sol, Dialogue& dialogue, const Limits& limits, Transcript
     std::optional<long long> answer;
     while (!answer) {
         std::string line;
-        switch (sol.next_line(line, Clock::now() + timeout)) {
+        Solution::Event event = sol.next_line(line, Clock::now() + timeout);
+        switch (event) {
         case Solution::Event::kLine:
             break;
         case Solution::Event::kTooLong:
@@ -78,11 +83,9 @@ Verdict hold(Solution& sol, Dialogue& dialogue, const Limits& limits, Transcript
             return {Kind::kIdle, detail};
         }
         case Solution::Event::kRunDeadline:
-            return time();
         case Solution::Event::kMemory:
-            return memory();
         case Solution::Event::kInterrupted:
-            return cut_short();
+            return stopped(event);
         }
         log.received(line);
         Dialogue::Step step = dialogue.take(line);
@@ -100,7 +103,8 @@ Verdict hold(Solution& sol, Dialogue& dialogue, const Limits& limits, Transcript
     sol.close_input();
     std::string extra;
     auto deadline = Clock::now() + timeout;
-    switch (sol.next_line(extra, deadline)) {
+    Solution::Event event = sol.next_line(extra, deadline);
+    switch (event) {
     case Solution::Event::kLine:
     case Solution::Event::kTooLong:
         log.received(extra);
@@ -114,11 +118,9 @@ Verdict hold(Solution& sol, Dialogue& dialogue, const Limits& limits, Transcript
         }
         break;
     case Solution::Event::kRunDeadline:
-        return time();
     case Solution::Event::kMemory:
-        return memory();
     case Solution::Event::kInterrupted:
-        return cut_short();
+        return stopped(event);
     }
     if (!sol.wait_exit(deadline)) {
         if (Clock::now() < deadline)
