@@ -116,6 +116,10 @@ int main(int argc, char** argv)
         say("1 1 2\n");
         reply();
         std::abort();
+    } else if (mode == "signal-parent") {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            kill(getppid(), sig);
+        answer_right();
     } else if (mode == "kill-group") {
         kill(0, SIGKILL);
     } else if (mode == "stop-group") {

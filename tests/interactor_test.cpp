@@ -99,6 +99,7 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         {"stop-reading", {}, "CRASHED: stopped reading its input after 1 queries, and wrote nothing more for 1000 ms (", 2},
         {"fail-after-answer", {}, "CRASHED: answered 2 correctly, then exit status 4 (", 1},
         {"sh:right", {}, "OK: answered 2 with 1 queries (", 1},
+        {"signal-parent", {}, "OK: answered 2 with 1 queries (", 1},
         {"sh:child-then-hang", {"--time-limit", "1"}, "TIME: the run went past the time limit of 1 s after 0 queries (", 2},
         {"hog", {"--memory-limit", "64"}, "MEMORY: went past the memory limit of 64 MB after 0 queries and was stopped (", 3},
     };

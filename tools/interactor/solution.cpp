@@ -29,10 +29,14 @@ volatile sig_atomic_t running_group = 0;  // the solution's process group while 
 
 void on_tick(int) {}  // its only effect: a blocked read returns EINTR
 
-void on_interrupt(int sig)
+void on_interrupt(int sig, siginfo_t* info, void*)
 {
-    interrupted = sig;
     pid_t group = running_group;
+    // A solution that signals its referee is judged by its dialogue, not obeyed.
+    if (group > 0 && info && info->si_code == SI_USER && info->si_pid > 0 &&
+        (info->si_pid == group || getpgid(info->si_pid) == group))
+        return;
+    interrupted = sig;
     if (group > 0) {
         kill(-group, SIGKILL);
         kill(group, SIGKILL);
@@ -118,7 +122,8 @@ void prepare_referee_process()
     prctl(PR_SET_CHILD_SUBREAPER, 1);
 #endif
     struct sigaction action {};
-    action.sa_handler = on_interrupt;
+    action.sa_sigaction = on_interrupt;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
         sigaction(sig, &action, nullptr);  // no SA_RESTART: every wait returns to check
