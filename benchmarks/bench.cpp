@@ -268,13 +268,20 @@ Dialogue hold_dialogue(const std::vector<std::string>& argv, const std::vector<l
     return d;
 }
 
-void sortprobe_table(const std::string& sortprobe, const std::string& client, int rounds)
+// The hidden values of both dialogues at n = 1009: 1009 values from 500 possible ones.
+std::vector<long long> dialogue_values()
 {
     std::mt19937_64 gen(1009);
     std::uniform_int_distribution<long long> pick(0, 499);
     std::vector<long long> values(1009);
     for (long long& v : values)
         v = pick(gen);
+    return values;
+}
+
+void sortprobe_table(const std::string& sortprobe, const std::string& client, int rounds)
+{
+    const std::vector<long long> values = dialogue_values();
     long long distinct = (long long)std::set<long long>(values.begin(), values.end()).size();
     Dialogue first = hold_dialogue({sortprobe}, values);
     if (first.answer != distinct)
@@ -306,11 +313,9 @@ void sortprobe_table(const std::string& sortprobe, const std::string& client, in
 // and one raw write per line; both must find the answer right.
 void interactor_table(const std::string& interactor, const std::string& judge, const std::string& sortprobe, int rounds)
 {
-    std::mt19937_64 gen(1009);
-    std::uniform_int_distribution<long long> pick(0, 499);
     std::ofstream values("values");
-    for (int i = 0; i < 1009; ++i)
-        values << pick(gen) << '\n';
+    for (long long v : dialogue_values())
+        values << v << '\n';
     values.close();
     auto contender = [](std::vector<std::string> argv) {
         return [argv] {

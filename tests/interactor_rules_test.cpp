@@ -11,7 +11,7 @@
 namespace {
 
 // Reference: the number of different values.
-long long distinct_count(const std::vector<long long>& values)
+long long naive_distinct_count(const std::vector<long long>& values)
 {
     return (long long)std::set<long long>(values.begin(), values.end()).size();
 }
@@ -130,7 +130,7 @@ TEST(RefereeRules, RepliesAndExpectedCountFollowTheValues)
         SCOPED_TRACE(::testing::PrintToString(values));
         Dialogue dialogue(values, std::nullopt);
         EXPECT_EQ(dialogue.count_line(), std::to_string(values.size()));
-        EXPECT_EQ(dialogue.expected(), distinct_count(values));
+        EXPECT_EQ(dialogue.expected(), naive_distinct_count(values));
         for (std::size_t x = 1; x <= values.size(); ++x)
             for (std::size_t y = 1; y <= values.size(); ++y) {
                 long long a = values[x - 1], b = values[y - 1];

@@ -56,10 +56,13 @@ std::string quoted(std::string_view s)
     return out + "\"";
 }
 
+long long distinct_count(const std::vector<long long>& values)
+{
+    return (long long)std::set<long long>(values.begin(), values.end()).size();
+}
+
 Dialogue::Dialogue(std::vector<long long> values, std::optional<long long> limit)
-    : values_(std::move(values)),
-      limit_(limit),
-      expected_((long long)std::set<long long>(values_.begin(), values_.end()).size())
+    : values_(std::move(values)), limit_(limit), expected_(distinct_count(values_))
 {
 }
 

@@ -22,6 +22,9 @@ constexpr std::size_t kMaxLine = 64;
 // "-?[1-9][0-9]*" or "0" within 32 bits: the only number form a solution may write.
 std::optional<long long> canonical_int(std::string_view text);
 
+// The number of different values: what a right answer line says.
+long long distinct_count(const std::vector<long long>& values);
+
 // A line as the solution wrote it, for messages: quoted, with control bytes escaped.
 std::string quoted(std::string_view text);
 

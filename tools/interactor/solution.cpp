@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -291,12 +290,17 @@ bool Solution::poll_exit()
     }
     if (got != pid_)
         return false;
-    figures_.wall_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
-    add_usage(figures_, ru);
+    record_end(ru);
     ending_.observed = true;
     ending_.signaled = WIFSIGNALED(status);
     ending_.code = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
     return true;
+}
+
+void Solution::record_end(const rusage& usage)
+{
+    figures_.wall_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+    add_usage(figures_, usage);
 }
 
 bool Solution::wait_exit(Clock::time_point deadline)
@@ -343,8 +347,7 @@ void Solution::stop()
         rusage ru{};
         while (wait4(pid_, &status, 0, &ru) < 0 && errno == EINTR) {
         }
-        figures_.wall_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
-        add_usage(figures_, ru);
+        record_end(ru);
     }
     stopped_ = true;
     running_group = 0;

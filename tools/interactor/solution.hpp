@@ -3,6 +3,7 @@
 // left behind killed and reaped.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -84,6 +85,7 @@ public:
 private:
     bool poll_exit();  // reaps the main process if it has exited
     void check_memory();
+    void record_end(const rusage& usage);  // the main process's figures, once it is reaped
     void watch();      // the watchdog thread: interrupts a blocked read once per tick
 
     pid_t pid_ = -1;

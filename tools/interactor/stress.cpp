@@ -68,8 +68,6 @@ std::vector<long long> draw_case(unsigned long long seed, long long index, long 
     return v;
 }
 
-long long distinct_count(const std::vector<long long>& v) { return (long long)std::set<long long>(v.begin(), v.end()).size(); }
-
 std::string shell_quoted(const std::string& s)
 {
     if (!s.empty() && s.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./=:+,") ==
