@@ -1,5 +1,6 @@
-// Whole-process timings of both programs next to their floors, in one run on one CPU.
-// Prints Markdown tables; every ratio compares medians of runs interleaved in the same rounds.
+// Whole-process timings of both programs next to their floors, in one run on one CPU (the
+// stress runs, whose point is using every CPU, excepted). Prints Markdown tables; every ratio
+// compares medians of runs interleaved in the same rounds.
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -21,6 +22,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "proof.hpp"
 
 extern char** environ;
 
@@ -309,32 +312,109 @@ void sortprobe_table(const std::string& sortprobe, const std::string& client, in
 
 // ---- interactor -------------------------------------------------------------------------
 
+// A whole process run, timed; it must exit 0.
+std::function<double()> run_contender(std::vector<std::string> argv)
+{
+    return [argv] {
+        auto start = Clock::now();
+        if (reap(spawn(argv, -1, -2)) != 0)
+            die(argv[0] + " did not find the answer right");
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+}
+
+void write_values(const std::string& path, const std::vector<long long>& values)
+{
+    std::ofstream out(path);
+    for (long long v : values)
+        out << v << '\n';
+}
+
+// The values that the adversary's replies to sortprobe imply, read from the interactor's
+// transcript: fixed values on which sortprobe holds the very same dialogue.
+std::vector<long long> adversary_values(const std::string& interactor, const std::string& sortprobe, long long n)
+{
+    pid_t pid = spawn({interactor, "--random", std::to_string(n), std::to_string(n), "--adversary", "--transcript",
+                       "transcript", "--", sortprobe},
+                      -1, -2);
+    if (reap(pid) != 0)
+        die("sortprobe failed against the adversary");
+    std::ifstream in("transcript");
+    ReplyLog log;
+    long long x = 0, y = 0;
+    for (std::string line; std::getline(in, line);) {
+        int kind = 0, a = 0, b = 0, reply = 0;
+        if (std::sscanf(line.c_str(), "< %d %d %d", &kind, &a, &b) == 3 && kind == 1) {
+            x = a;
+            y = b;
+        } else if (std::sscanf(line.c_str(), "> %d", &reply) == 1 && x > 0) {
+            log.add(x, y, reply);
+            x = 0;
+        }
+    }
+    Proof proof = prove(n, log);
+    if (!proof.determined())
+        die("the adversary's replies do not prove sortprobe's answer");
+    return proof.by_position;
+}
+
 // The interactor refereeing sortprobe against a minimal judge doing the same with one raw read
-// and one raw write per line; both must find the answer right.
+// and one raw write per line; both must find the answer right. Then the adversary, against the
+// minimal judge on the values its replies imply, so that both hold the same dialogue.
 void interactor_table(const std::string& interactor, const std::string& judge, const std::string& sortprobe, int rounds)
 {
-    std::ofstream values("values");
-    for (long long v : dialogue_values())
-        values << v << '\n';
-    values.close();
-    auto contender = [](std::vector<std::string> argv) {
-        return [argv] {
-            auto start = Clock::now();
-            if (reap(spawn(argv, -1, -2)) != 0)
-                die(argv[0] + " did not find the answer right");
-            return std::chrono::duration<double>(Clock::now() - start).count();
-        };
-    };
     std::string file = (fs::current_path() / "values").string();
-    std::vector<double> m = race({contender({interactor, "--values", file, "--", sortprobe}),
-                                  contender({judge, file, sortprobe})},
+    write_values(file, dialogue_values());
+    std::vector<double> m = race({run_contender({interactor, "--values", file, "--", sortprobe}),
+                                  run_contender({judge, file, sortprobe})},
                                  1e9, rounds);
     std::cout << "### interactor: refereeing sortprobe at n = 1009\n\n"
               << "The same hidden values as above; the floor is a minimal judge with one raw read and one raw write "
-                 "per line and no checks but the answer.\n\n"
+                 "per line and no checks but the answer. The interactor also checks every line and that the "
+                 "replies prove the answer.\n\n"
               << "| referee | median | ratio |\n|---|---:|---:|\n"
               << "| interactor | " << fixed(m[0] * 1e3, 1) << " ms | " << fixed(m[0] / m[1], 3) << " |\n"
               << "| minimal judge (floor) | " << fixed(m[1] * 1e3, 1) << " ms | 1.000 |\n\n";
+
+    std::vector<long long> implied = adversary_values(interactor, sortprobe, 1009);
+    Dialogue same = hold_dialogue({sortprobe}, implied);
+    if (same.answer != 1009)
+        die("sortprobe answered " + std::to_string(same.answer) + " on the implied values");
+    std::string implied_file = (fs::current_path() / "implied").string();
+    write_values(implied_file, implied);
+    m = race({run_contender({interactor, "--random", "1009", "1009", "--adversary", "--", sortprobe}),
+              run_contender({judge, implied_file, sortprobe})},
+             1e9, rounds);
+    std::cout << "### interactor --adversary: sortprobe at n = 1009, all values different\n\n"
+              << "The adversary chooses each reply as the query comes (" << same.queries
+              << " queries, the merge sort's worst case and the counting pass); the floor is the minimal judge on "
+                 "fixed values that its replies imply, on which sortprobe holds the same dialogue.\n\n"
+              << "| referee | median | ratio |\n|---|---:|---:|\n"
+              << "| interactor --adversary | " << fixed(m[0] * 1e3, 1) << " ms | " << fixed(m[0] / m[1], 3) << " |\n"
+              << "| minimal judge on the implied values (floor) | " << fixed(m[1] * 1e3, 1) << " ms | 1.000 |\n\n";
+}
+
+// Stress runs on every CPU: --jobs 2 against --jobs 1, interleaved.
+void stress_table(const std::string& interactor, const std::string& sortprobe, int runs, int rounds)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    for (long c = 0; c < sysconf(_SC_NPROCESSORS_ONLN); ++c)
+        CPU_SET(c, &all);
+    cpu_set_t before;
+    sched_getaffinity(0, sizeof before, &before);
+    sched_setaffinity(0, sizeof all, &all);
+    auto jobs = [&](int n) {
+        return run_contender({interactor, "--stress", std::to_string(runs), "--jobs", std::to_string(n), "--save",
+                              (fs::current_path() / "stress-case").string(), "--", sortprobe});
+    };
+    std::vector<double> m = race({jobs(1), jobs(2)}, 1e9, rounds);
+    sched_setaffinity(0, sizeof before, &before);
+    std::cout << "### interactor --stress " << runs << ": sortprobe, n up to 1009, on all "
+              << sysconf(_SC_NPROCESSORS_ONLN) << " CPUs\n\n"
+              << "| jobs | median | speed-up |\n|---|---:|---:|\n"
+              << "| 1 | " << fixed(m[0], 2) << " s | 1.00 |\n"
+              << "| 2 | " << fixed(m[1], 2) << " s | " << fixed(m[0] / m[1], 2) << " |\n\n";
 }
 
 }  // namespace
@@ -368,6 +448,7 @@ int main(int argc, char** argv)
 
     sortprobe_table(SORTPROBE_PATH, REPLAY_CLIENT_PATH, quick ? 3 : 21);
     interactor_table(INTERACTOR_PATH, MINIMAL_JUDGE_PATH, SORTPROBE_PATH, quick ? 3 : 21);
+    stress_table(INTERACTOR_PATH, SORTPROBE_PATH, quick ? 30 : 120, quick ? 1 : 5);
     fourmod_hard_table(FOURMOD_PATH, IO_FLOOR_PATH);
     fourmod_walk_table(FOURMOD_PATH, LITERAL_WALK_PATH, IO_FLOOR_PATH, quick ? 6 : 9);
     fs::current_path(fs::temp_directory_path());

@@ -1,14 +1,17 @@
 // Deliberately broken distinct-count solutions, one per mode, for the interactor's verdicts.
-// Values given to them have two distinct values among three items, so "2 2" is the right
-// answer. Every process of a run appends its pid to $FAKE_PID_FILE, when set, so that a test can
-// check that none is left.
+// Values given to them are 7 7 3: items 1 and 2 equal, item 3 smaller, so "2 2" is the right
+// answer once "1 1 2" and "1 1 3" are asked. Every process of a run appends its pid to
+// $FAKE_PID_FILE, when set, so that a test can check that none is left.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,10 +32,76 @@ static void say(const char* line)
     std::fflush(stdout);
 }
 
-static void reply()
+static int reply()
 {
     int v;
     if (std::scanf("%d", &v) != 1)
+        std::exit(9);
+    return v;
+}
+
+// Touches fresh memory, a MiB at a time, until this process's peak resident size reaches kb.
+static void grow_to(long kb)
+{
+    for (;;) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        long peak = 0;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0)
+                peak = std::atol(line.c_str() + 6);
+        if (peak >= kb)
+            return;
+        long step = std::min(1L << 10, kb - peak);
+        char* block = static_cast<char*>(std::malloc((std::size_t)step << 10));
+        if (!block)
+            std::abort();
+        std::memset(block, 1, (std::size_t)step << 10);
+    }
+}
+
+static void* grow_300_mb(void*)
+{
+    grow_to(300 << 10);
+    pause();
+    return nullptr;
+}
+
+// Signals every ancestor named "interactor" with every interrupting signal.
+static void signal_referees()
+{
+    for (pid_t p = getppid(); p > 1;) {
+        std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "interactor")
+            for (int sig : {SIGINT, SIGTERM, SIGHUP})
+                kill(p, sig);
+        std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::size_t close = text.rfind(')');
+        p = close == std::string::npos ? 0 : std::atoi(text.c_str() + close + 4);
+    }
+}
+
+// Runs `child` in a child process that has left our process group and session, and waits until
+// it has done so; the child then lives on.
+template <class F>
+static void escaped_child(F child)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        std::exit(9);
+    if (fork() == 0) {
+        setsid();
+        record_pid();
+        child();
+        (void)!write(ready[1], "x", 1);
+        for (;;)
+            pause();
+    }
+    char x;
+    if (read(ready[0], &x, 1) != 1)
         std::exit(9);
 }
 
@@ -49,6 +118,8 @@ static void leave_child(bool spin)
 
 static void answer_right()
 {
+    say("1 1 2\n");
+    reply();
     say("1 1 3\n");
     reply();
     say("2 2\n");
@@ -86,6 +157,8 @@ int main(int argc, char** argv)
     if (mode == "right") {
         answer_right();
     } else if (mode == "crlf") {
+        say("1 1 2\r\n");
+        reply();
         say("1 1 3\r\n");
         reply();
         say("2 2\r\n");
@@ -100,6 +173,10 @@ int main(int argc, char** argv)
         say("1 1");
         pause();
     } else if (mode == "wrong") {
+        say("1 1 2\n");
+        reply();
+        say("1 1 3\n");
+        reply();
         say("2 4\n");
     } else if (mode == "malformed") {
         say("1 1  2\n");
@@ -116,9 +193,8 @@ int main(int argc, char** argv)
         say("1 1 2\n");
         reply();
         std::abort();
-    } else if (mode == "signal-parent") {
-        for (int sig : {SIGINT, SIGTERM, SIGHUP})
-            kill(getppid(), sig);
+    } else if (mode == "signals-referee") {
+        signal_referees();
         answer_right();
     } else if (mode == "kill-group") {
         kill(0, SIGKILL);
@@ -153,11 +229,11 @@ int main(int argc, char** argv)
         say("2 2\n");
         sleep(30);
     } else if (mode == "drain-input") {
-        say("2 2\n");
+        answer_right();
         while (std::getchar() != EOF) {
         }
     } else if (mode == "fail-after-answer") {
-        say("2 2\n");
+        answer_right();
         return 4;
     } else if (mode == "hog") {
         std::vector<char*> blocks;
@@ -168,6 +244,59 @@ int main(int argc, char** argv)
             std::memset(block, 1, 1 << 20);
             blocks.push_back(block);
         }
+    } else if (mode == "hang-after-right-answer") {
+        answer_right();
+        pause();
+    } else if (mode == "hog-after-answer") {
+        answer_right();
+        grow_to(300 << 10);
+        pause();
+    } else if (mode == "peak") {  // argv[2]: the peak resident size to reach, in KiB
+        grow_to(std::atol(argc > 2 ? argv[2] : "0"));
+        answer_right();
+    } else if (mode == "pipelined") {
+        // Many queries before reading any reply: the replies fill the pipe, one of them mid-line.
+        const int count = 30000;
+        for (int i = 0; i < count; ++i)
+            std::fputs("1 3 1\n", stdout);
+        say("1 1 2\n");
+        for (int i = 0; i < count; ++i)
+            if (reply() != -1)
+                return 8;
+        if (reply() != 0)
+            return 8;
+        say("2 2\n");
+    } else if (mode == "queries-then-sleep") {
+        // More replies than the pipe holds, none read; then nothing.
+        for (int i = 0; i < 40000; ++i)
+            std::fputs("1 1 2\n", stdout);
+        std::fflush(stdout);
+        pause();
+    } else if (mode == "queries-unread") {
+        for (;;)
+            say("1 1 2\n");
+    } else if (mode == "answer-after-closing-input") {
+        close(0);
+        for (int i = 0; i < 4; ++i)
+            say("1 1 2\n");
+        say("1 1 3\n");
+        say("2 2\n");
+    } else if (mode == "escaped-child-signals-referee") {
+        escaped_child(signal_referees);
+        answer_right();
+    } else if (mode == "escaped-child-spins") {
+        escaped_child([] {
+            for (clock_t end = std::clock() + CLOCKS_PER_SEC * 3 / 10; std::clock() < end;) {
+            }
+        });
+        answer_right();
+    } else if (mode == "escaped-child-hogs") {
+        escaped_child([] { grow_to(201 << 10); });
+        answer_right();
+    } else if (mode == "main-thread-exits") {
+        pthread_t grower;
+        pthread_create(&grower, nullptr, grow_300_mb, nullptr);
+        pthread_exit(nullptr);
     } else if (mode == "no-leaked-descriptors") {
         for (int fd = 3; fd < 1024; ++fd)
             if (fcntl(fd, F_GETFD) >= 0)

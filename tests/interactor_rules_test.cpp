@@ -1,5 +1,5 @@
 // The referee's rules on their own, without processes: every line a solution may write, the
-// query limit at its boundary, and the verdict of a finished run.
+// query limit at its boundary, and the verdict of an answer line.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -85,7 +85,7 @@ TEST(RefereeRules, EachLineGetsItsReplyAnswerOrVerdict)
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.line);
-        Dialogue dialogue(kValues, std::nullopt);
+        Dialogue dialogue(kValues, std::nullopt, std::nullopt);
         Dialogue::Step step = dialogue.take(c.line);
         if (c.reply) {
             ASSERT_EQ(step.what, Dialogue::Step::kReply);
@@ -97,7 +97,7 @@ TEST(RefereeRules, EachLineGetsItsReplyAnswerOrVerdict)
             EXPECT_EQ(dialogue.queries(), 0);
         } else {
             ASSERT_EQ(step.what, Dialogue::Step::kVerdict);
-            std::string got = std::string(kind_name(step.verdict.kind)) + " " + step.verdict.detail;
+            std::string got = std::string(kind_name(step.verdict->kind)) + " " + step.verdict->detail;
             EXPECT_EQ(got.rfind(c.verdict, 0), 0u) << got;
         }
     }
@@ -107,17 +107,17 @@ TEST(RefereeRules, QueryLimitHoldsAtItsBoundary)
 {
     for (long long limit : {0LL, 1LL, 5LL}) {
         SCOPED_TRACE(limit);
-        Dialogue dialogue(kValues, limit);
+        Dialogue dialogue(kValues, limit, std::nullopt);
         for (long long q = 1; q <= limit; ++q)
             ASSERT_EQ(dialogue.take("1 1 2").what, Dialogue::Step::kReply) << "query " << q;
         Dialogue::Step over = dialogue.take("1 2 1");
         ASSERT_EQ(over.what, Dialogue::Step::kVerdict);
-        EXPECT_EQ(over.verdict.kind, Kind::kLimit);
-        EXPECT_EQ(over.verdict.detail, "query " + std::to_string(limit + 1) + " exceeds the limit of " +
+        EXPECT_EQ(over.verdict->kind, Kind::kLimit);
+        EXPECT_EQ(over.verdict->detail, "query " + std::to_string(limit + 1) + " exceeds the limit of " +
                                            std::to_string(limit) + ": \"1 2 1\"");
         EXPECT_EQ(dialogue.take("2 2").what, Dialogue::Step::kAnswer) << "the answer line is no query";
     }
-    Dialogue unlimited(kValues, std::nullopt);
+    Dialogue unlimited(kValues, std::nullopt, std::nullopt);
     for (int q = 0; q < 100000; ++q)
         ASSERT_EQ(unlimited.take("1 3 2").what, Dialogue::Step::kReply);
 }
@@ -128,9 +128,9 @@ TEST(RefereeRules, RepliesAndExpectedCountFollowTheValues)
         {}, {5}, {5, 5, 1, 9}, {-1, 1, -1, 1}, {LLONG_MIN, LLONG_MAX, 0, LLONG_MIN}, {4, 3, 2, 1, 0}};
     for (const auto& values : sets) {
         SCOPED_TRACE(::testing::PrintToString(values));
-        Dialogue dialogue(values, std::nullopt);
+        Dialogue dialogue(values, std::nullopt, std::nullopt);
         EXPECT_EQ(dialogue.count_line(), std::to_string(values.size()));
-        EXPECT_EQ(dialogue.expected(), naive_distinct_count(values));
+        EXPECT_EQ(distinct_count(values), naive_distinct_count(values));
         for (std::size_t x = 1; x <= values.size(); ++x)
             for (std::size_t y = 1; y <= values.size(); ++y) {
                 long long a = values[x - 1], b = values[y - 1];
@@ -148,29 +148,53 @@ TEST(RefereeRules, RepliesAndExpectedCountFollowTheValues)
 Ending exit_with(int code) { return {true, false, code}; }
 Ending signal_of(int sig) { return {true, true, sig}; }
 
-TEST(RefereeRules, FinishedRunVerdicts)
+// The proof of a dialogue in which every pair of 1..n was asked about.
+Proof full_proof(const std::vector<long long>& values)
 {
+    Dialogue dialogue(values, std::nullopt, std::nullopt);
+    for (std::size_t x = 1; x < values.size(); ++x)
+        dialogue.take("1 " + std::to_string(x) + " " + std::to_string(x + 1));
+    for (std::size_t x = 1; x + 1 < values.size(); ++x)
+        dialogue.take("1 " + std::to_string(x) + " " + std::to_string(x + 2));
+    return dialogue.proof();
+}
+
+TEST(RefereeRules, AnswerVerdicts)
+{
+    const Proof two = full_proof({7, 7, 3});  // determined: 2
+    const Proof open = Dialogue({7, 7, 3}, std::nullopt, std::nullopt).proof();  // nothing asked: 1 to 3
     struct Case {
-        long long answer, expected;
-        Ending ending;
-        bool over_memory;
+        long long answer;
+        const Proof& proof;
+        Conduct conduct;
         const char* line;
     };
     const Case cases[] = {
-        {2, 2, exit_with(0), false, "OK answered 2 with 7 queries"},
-        {3, 2, exit_with(0), false, "WRONG answered 3, expected 2 (7 queries, exit status 0)"},
-        {1, 2, signal_of(SIGSEGV), false, "WRONG answered 1, expected 2 (7 queries, killed by signal 11"},
-        {2, 2, exit_with(4), false, "CRASHED answered 2 correctly, then exit status 4"},
-        {2, 2, exit_with(1), false, "CRASHED answered 2 correctly, then exit status 1"},
-        {2, 2, signal_of(SIGABRT), false, "CRASHED answered 2 correctly, then killed by signal 6"},
-        {2, 2, Ending{}, false, "CRASHED answered 2 correctly, then its exit status could not be observed"},
-        {2, 2, Ending{false, false, 0}, false, "CRASHED"},
-        {2, 2, exit_with(0), true, "MEMORY answered 2 correctly with 7 queries but went past the memory limit"},
-        {2, 2, signal_of(SIGKILL), true, "MEMORY"},
-        {5, 2, exit_with(0), true, "WRONG"},
+        {2, two, {0, false, exit_with(0)}, "OK answered 2 with 7 queries"},
+        {3, two, {0, false, exit_with(0)}, "WRONG answered 3, expected 2 (7 queries, exit status 0)"},
+        {1, two, {0, false, signal_of(SIGSEGV)}, "WRONG answered 1, expected 2 (7 queries, killed by signal 11"},
+        {2, two, {0, false, exit_with(4)}, "CRASHED answered 2 correctly, then exit status 4"},
+        {2, two, {0, false, exit_with(1)}, "CRASHED answered 2 correctly, then exit status 1"},
+        {2, two, {0, false, signal_of(SIGABRT)}, "CRASHED answered 2 correctly, then killed by signal 6"},
+        {2, two, {0, false, Ending{}}, "CRASHED answered 2 correctly, then its exit status could not be observed"},
+        {2, two, {0, true, exit_with(0)}, "MEMORY answered 2 correctly with 7 queries but went past the memory limit"},
+        {2, two, {0, true, signal_of(SIGKILL)}, "MEMORY"},
+        {5, two, {0, true, exit_with(0)}, "WRONG"},
+        {2, two, {3, false, exit_with(0)},
+         "CRASHED answered 2 correctly, but had stopped reading its input: 3 of its 7 queries got no reply it could read"},
+        {5, two, {3, false, exit_with(0)}, "WRONG answered 5, expected 2"},
+        {2, two, {3, true, exit_with(0)}, "MEMORY"},
+        // Right by luck: the replies prove nothing, whatever the process did.
+        {2, open, {0, false, exit_with(0)},
+         "WRONG answered 2, but the replies allow 1 to 3 distinct values: no chain of replies orders items 1 and 2, "
+         "and the values 0 1 2 fit every reply with 3 distinct (7 queries, exit status 0)"},
+        {3, open, {0, false, exit_with(0)},
+         "WRONG answered 3, but the replies allow 1 to 3 distinct values: no chain of replies orders items 1 and 2, "
+         "and the values 0 0 0 fit every reply with 1 distinct"},
+        {2, open, {0, true, exit_with(9)}, "WRONG answered 2, but the replies allow 1 to 3"},
     };
     for (const Case& c : cases) {
-        Verdict v = judge_answer(c.answer, c.expected, 7, c.ending, c.over_memory);
+        Verdict v = judge_answer(c.answer, c.proof, 7, c.conduct);
         std::string got = std::string(kind_name(v.kind)) + " " + v.detail;
         EXPECT_EQ(got.rfind(c.line, 0), 0u) << got;
     }
@@ -196,6 +220,7 @@ TEST(RefereeRules, KindNames)
     };
     for (const auto& [kind, name] : names)
         EXPECT_STREQ(kind_name(kind), name);
+    EXPECT_STREQ(kind_name(Kind{}), "?") << "a kind never set names no verdict";
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(InteractorStress, TellsAFlakyFailureFromASteadyOne)
 {
     TempDir dir;
     setenv("PLANTED_FAULT_STATE", (dir.path() / "runs").c_str(), 1);
-    ProcessResult r = run_process({INTERACTOR_PATH, "--stress", "50", "--max-n", "20", "--save",
+    ProcessResult r = run_process({INTERACTOR_PATH, "--stress", "50", "--max-n", "20", "--jobs", "1", "--save",
                                    (dir.path() / "case.txt").string(), "--", PLANTED_FAULT_PATH, "every-third-run"},
                                   "", {}, 120000);
     unsetenv("PLANTED_FAULT_STATE");

@@ -67,16 +67,17 @@ struct Hostile {
 TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
 {
     const Hostile cases[] = {
-        {"right", {}, "OK: answered 2 with 1 queries (", 1},
-        {"crlf", {}, "OK: answered 2 with 1 queries (", 1},
-        {"answer-unread", {}, "OK: answered 2 with 0 queries (", 1},
-        {"answer-closed-input", {}, "OK: answered 2 with 0 queries (", 1},
-        {"drain-input", {}, "OK: answered 2 with 0 queries (", 1},
-        {"spin-child", {}, "OK: answered 2 with 1 queries (", 1},
-        {"child-keeps-pipes", {}, "OK: answered 2 with 1 queries (", 1},
-        {"escaping-child", {}, "OK: answered 2 with 1 queries (", 1},
-        {"right", {"--memory-limit", "256"}, "OK: answered 2 with 1 queries (", 1},
-        {"wrong", {}, "WRONG: answered 4, expected 2 (0 queries, exit status 0)", 1},
+        {"right", {}, "OK: answered 2 with 2 queries (", 1},
+        {"crlf", {}, "OK: answered 2 with 2 queries (", 1},
+        {"answer-unread", {}, "WRONG: answered 2, but the replies allow 1 to 3 distinct values: no chain of replies orders items 1 and 2, and the values 0 1 2 fit every reply with 3 distinct (0 queries, exit status 0) (", 1},
+        {"answer-closed-input", {}, "WRONG: answered 2, but the replies allow 1 to 3 distinct values", 1},
+        {"drain-input", {}, "OK: answered 2 with 2 queries (", 1},
+        {"spin-child", {}, "OK: answered 2 with 2 queries (", 1},
+        {"child-keeps-pipes", {}, "OK: answered 2 with 2 queries (", 1},
+        {"escaping-child", {}, "OK: answered 2 with 2 queries (", 1},
+        {"right", {"--memory-limit", "256"}, "OK: answered 2 with 2 queries (", 1},
+        {"pipelined", {}, "OK: answered 2 with 30001 queries (", 5},
+        {"wrong", {}, "WRONG: answered 4, expected 2 (2 queries, exit status 0)", 1},
         {"no-newline", {}, "PROTOCOL: the last line has no newline: \"2 2\" after 0 queries (", 1},
         {"malformed", {}, "PROTOCOL: malformed line \"1 1  2\" after 0 queries (", 1},
         {"item-zero", {}, "PROTOCOL: item outside 1..3 in \"1 0 1\" (", 1},
@@ -86,6 +87,8 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         {"endless", {"--limit", "5"}, "LIMIT: query 6 exceeds the limit of 5: \"1 1 2\" (", 1},
         {"endless", {"--time-limit", "1.5"}, "TIME: the run went past the time limit of 1.5 s after ", 2.5},
         {"hang", {"--time-limit", "0.5"}, "TIME: the run went past the time limit of 0.5 s after 0 queries (", 1.5},
+        {"hang-after-right-answer", {"--timeout", "5000", "--time-limit", "1"}, "TIME: the run went past the time limit of 1 s after 2 queries (", 2},
+        {"queries-unread", {"--timeout", "8000", "--time-limit", "1"}, "TIME: the run went past the time limit of 1 s after ", 2},
         {"no-flush", {}, "IDLE: no complete line within 1000 ms after the count; the solution probably did not flush", 2},
         {"hang", {}, "IDLE: no complete line within 1000 ms after the count; the solution probably did not flush", 2},
         {"half-line-then-hang", {}, "IDLE: no complete line within 1000 ms after the count; the solution probably did not flush its output (received so far: \"1 1\") (", 2},
@@ -97,11 +100,17 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         {"kill-group", {}, "CRASHED: ended before its answer line after 0 queries: killed by signal 9", 1},
         {"close-output", {}, "CRASHED: closed its output before its answer line after 0 queries, and was still running 1000 ms later (", 2},
         {"stop-reading", {}, "CRASHED: stopped reading its input after 1 queries, and wrote nothing more for 1000 ms (", 2},
+        {"queries-then-sleep", {}, "CRASHED: stopped reading its input after 40000 queries, and wrote nothing more for 1000 ms (", 0.6},
+        {"answer-after-closing-input", {}, "CRASHED: answered 2 correctly, but had stopped reading its input: 5 of its 5 queries got no reply it could read (", 1},
         {"fail-after-answer", {}, "CRASHED: answered 2 correctly, then exit status 4 (", 1},
-        {"sh:right", {}, "OK: answered 2 with 1 queries (", 1},
-        {"signal-parent", {}, "OK: answered 2 with 1 queries (", 1},
+        {"sh:right", {}, "OK: answered 2 with 2 queries (", 1},
+        {"signals-referee", {}, "OK: answered 2 with 2 queries (", 1},
+        {"escaped-child-signals-referee", {}, "OK: answered 2 with 2 queries (", 1},
         {"sh:child-then-hang", {"--time-limit", "1"}, "TIME: the run went past the time limit of 1 s after 0 queries (", 2},
         {"hog", {"--memory-limit", "64"}, "MEMORY: went past the memory limit of 64 MB after 0 queries and was stopped (", 3},
+        {"hog-after-answer", {"--memory-limit", "64"}, "MEMORY: went past the memory limit of 64 MB after 2 queries and was stopped (", 3},
+        {"escaped-child-hogs", {"--memory-limit", "64"}, "MEMORY: went past the memory limit of 64 MB after 0 queries and was stopped (", 3},
+        {"main-thread-exits", {"--memory-limit", "64"}, "MEMORY: went past the memory limit of 64 MB after 0 queries and was stopped (", 3},
     };
     TempDir dir;
     write_file(dir.path() / "values", "7 7 3\n");
@@ -165,7 +174,7 @@ TEST(InteractorHostile, WhatItInheritsDoesNotChangeTheVerdict)
     command = "exec 0<&-; exec " + std::string(INTERACTOR_PATH) + " --values " + values + " -- " + FAKE_SOLUTION_PATH +
               " right";
     run = referee({"/bin/sh", "-c", command}, dir);
-    EXPECT_EQ(run.result.out.rfind("OK: answered 2 with 1 queries", 0), 0u) << run.result.out;
+    EXPECT_EQ(run.result.out.rfind("OK: answered 2 with 2 queries", 0), 0u) << run.result.out;
     EXPECT_EQ(run.result.status, 0);
 }
 
@@ -210,6 +219,109 @@ TEST(InteractorHostile, InterruptedRefereeStopsTheSolutionFirst)
     unsetenv("FAKE_PID_FILE");
 }
 
+// The peak memory at the end of a verdict line, in MB.
+double peak_mb(const std::string& line)
+{
+    long long wall = -1, cpu = -1;
+    double mb = -1;
+    std::size_t at = line.rfind(" (");
+    if (at == std::string::npos || std::sscanf(line.c_str() + at, " (%lld ms, CPU %lld ms, %lf MB)", &wall, &cpu, &mb) != 3)
+        return -1;
+    return mb;
+}
+
+TEST(InteractorFigures, MemoryIsTheSolutionsOwnWhateverTheRefereeHolds)
+{
+    ProcessResult few = run_process({INTERACTOR_PATH, "--random", "10", "10", "--", "/bin/true"}, "");
+    ProcessResult many = run_process(
+        {INTERACTOR_PATH, "--random", "6000000", "10", "--memory-limit", "40", "--", "/bin/true"}, "", {}, 60000);
+    for (const ProcessResult* r : {&few, &many})
+        EXPECT_EQ(r->out.rfind("CRASHED: ended before its answer line after 0 queries: exit status 0 (", 0), 0u) << r->out;
+    EXPECT_GT(peak_mb(few.out), 0);
+    EXPECT_NEAR(peak_mb(few.out), peak_mb(many.out), 1.0) << few.out << many.out;
+}
+
+TEST(InteractorFigures, MemoryLimitIsInMebibytes)
+{
+    TempDir dir;
+    write_file(dir.path() / "values", "7 7 3\n");
+    // 100 MB is 102,400 KiB: a peak of 101,000 KiB (98.6 MB) is within it, one of 103,500 KiB is not.
+    const std::pair<const char*, const char*> peaks[] = {
+        {"101000", "OK: answered 2 with 2 queries ("},
+        {"103500", "MEMORY: answered 2 correctly with 2 queries but went past the memory limit (exit status 0) ("},
+    };
+    for (const auto& [kb, verdict] : peaks) {
+        ProcessResult r = run_process({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--memory-limit",
+                                       "100", "--", FAKE_SOLUTION_PATH, "peak", kb},
+                                      "");
+        EXPECT_EQ(r.out.rfind(verdict, 0), 0u) << r.out;
+        EXPECT_NEAR(peak_mb(r.out), std::atof(kb) / 1024, 0.3) << r.out;
+    }
+}
+
+TEST(InteractorFigures, CpuOfEveryProcessCounts)
+{
+    TempDir dir;
+    write_file(dir.path() / "values", "7 7 3\n");
+    // A child that leaves the session spins for 300 ms before the main process answers.
+    RefereedRun run = referee({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--", FAKE_SOLUTION_PATH,
+                               "escaped-child-spins"},
+                              dir);
+    EXPECT_EQ(run.result.out.rfind("OK: answered 2 with 2 queries (", 0), 0u) << run.result.out;
+    long long wall = 0, cpu = 0;
+    double mb = 0;
+    std::sscanf(run.result.out.c_str() + run.result.out.rfind(" ("), " (%lld ms, CPU %lld ms, %lf MB)", &wall, &cpu, &mb);
+    EXPECT_GE(cpu, 250) << run.result.out;
+    EXPECT_TRUE(run.left.empty());
+}
+
+// A parent may start the interactor with signals blocked; its timers hold all the same.
+TEST(InteractorHostile, BlockedSignalsFromTheParentDoNotStopItsTimers)
+{
+    TempDir dir;
+    write_file(dir.path() / "values", "7 7 3\n");
+    const std::string values = (dir.path() / "values").string();
+    struct Case {
+        std::vector<std::string> options;
+        std::string verdict;
+    };
+    const Case cases[] = {
+        {{"--timeout", "5000", "--time-limit", "1"}, "TIME: the run went past the time limit of 1 s after 0 queries ("},
+        {{"--timeout", "1000"}, "IDLE: no complete line within 1000 ms after the count;"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {INTERACTOR_PATH, "--values", values};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.insert(argv.end(), {"--", FAKE_SOLUTION_PATH, "hang"});
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        auto start = Clock::now();
+        pid_t pid = fork();
+        if (pid == 0) {
+            sigset_t blocked;
+            sigemptyset(&blocked);
+            for (int sig : {SIGALRM, SIGCHLD, SIGINT})
+                sigaddset(&blocked, sig);
+            sigprocmask(SIG_BLOCK, &blocked, nullptr);
+            dup2(out[1], 1);
+            std::vector<char*> args;
+            for (std::string& a : argv)
+                args.push_back(a.data());
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(out[1]);
+        int status = 0;
+        bool ended = wait_bounded(pid, status, 8000);
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::string verdict = read_to_end(out[0]);
+        EXPECT_TRUE(ended) << "the interactor hung";
+        EXPECT_EQ(verdict.rfind(c.verdict, 0), 0u) << verdict;
+        EXPECT_LT(seconds, 3.0);
+    }
+}
+
 TEST(InteractorTranscript, MarksEachLineWithItsDirection)
 {
     TempDir dir;
@@ -236,6 +348,7 @@ TEST(InteractorUsage, RefusesWhatItCannotRunBeforeStartingIt)
 {
     TempDir dir;
     write_file(dir.path() / "values", "1 2 x\n");
+    write_file(dir.path() / "nul", std::string("7\0" "9 7 1\n", 7));
     struct Call {
         std::vector<std::string> options;  // before "--" and the command
         std::string message;               // after "interactor: "
@@ -246,7 +359,9 @@ TEST(InteractorUsage, RefusesWhatItCannotRunBeforeStartingIt)
         {{"--values", "/nonexistent/values", "--", sortprobe}, "cannot open /nonexistent/values: No such file"},
         {{"--values", dir.path().string(), "--", sortprobe}, "cannot read "},
         {{"--values", (dir.path() / "values").string(), "--", sortprobe},
-         (dir.path() / "values").string() + ": value 3 takes an integer"},
+         (dir.path() / "values").string() + ": value 3, at byte 5, is not a 64-bit integer: \"x\""},
+        {{"--values", (dir.path() / "nul").string(), "--", sortprobe},
+         (dir.path() / "nul").string() + ": value 1, at byte 1, is not a 64-bit integer: \"7\\x009\""},
         {{"--random", "3", "4", "--", sortprobe}, "--random takes 0 <= N"},
         {{"--random", "3", "0", "--", sortprobe}, "--random takes 0 <= N"},
         {{"--random", "10000001", "1", "--", sortprobe}, "--random N takes an integer from 0 to 10000000"},

@@ -1,10 +1,12 @@
 // interactor: referees a program that speaks the distinct-count dialogue over its stdin and
-// stdout. It sends the count, answers every "1 x y" query from the hidden values, checks the
-// final "2 k" line, and prints one verdict line with the run's time and memory; or, with
-// --stress, runs many seeded value sets and shrinks the first failure.
+// stdout. It sends the count, answers every "1 x y" query from the hidden values (or as an
+// adversary), judges the final "2 k" line by what its replies prove, and prints one verdict
+// line with the run's time and memory; or, with --stress, runs many seeded value sets and
+// shrinks the first failure.
 #include <signal.h>
 
 #include <iostream>
+#include <memory>
 
 #include "options.hpp"
 #include "referee.hpp"
@@ -18,12 +20,16 @@ int main(int argc, char** argv)
         Options o = parse_options(argc, argv);
         if (o.help) {
             std::cout << kUsage;
-            status = 0;
-        } else if (o.stress_runs > 0) {
-            status = stress(o);
+            return 0;
+        }
+        // Before any value is loaded, so that the solutions it starts are charged for nothing of ours.
+        Launcher launcher(o.command);
+        if (o.stress_runs > 0) {
+            status = stress(launcher, o);
         } else {
+            load_values(o);
             Transcript log(o.transcript);
-            Outcome out = referee(o.command, o.values, o.limits, log);
+            Outcome out = referee(launcher, o.values, o.rules, log);
             if (!out.interrupted) {
                 std::cout << out.line() << std::endl;
                 status = out.verdict.kind == Kind::kOk ? 0 : 1;
@@ -37,7 +43,7 @@ int main(int argc, char** argv)
         std::cerr << "interactor: " << e.what() << '\n';
     }
     if (int sig = interrupting_signal()) {
-        // The solution is stopped by now; end as the signal would have ended us.
+        // Every run is stopped by now; end as the signal would have ended us.
         std::cerr << "interactor: interrupted by signal " << sig << "; the solution was stopped" << std::endl;
         signal(sig, SIG_DFL);
         raise(sig);

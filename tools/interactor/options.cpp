@@ -1,38 +1,52 @@
 #include "options.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
-#include <cmath>
 #include <cstring>
 #include <random>
+#include <sstream>
+#include <thread>
+
+#include "rules.hpp"
 
 const char kUsage[] =
-    "usage: interactor (--values FILE | --random N DISTINCT) [--seed S] [--limit Q] [--timeout MS]\n"
-    "                  [--time-limit S] [--memory-limit MB] [--transcript FILE|-] -- COMMAND [ARG...]\n"
-    "       interactor --stress RUNS [--seed S] [--max-n N] [--save FILE] [--limit Q] [--timeout MS]\n"
-    "                  [--time-limit S] [--memory-limit MB] -- COMMAND [ARG...]\n";
+    "usage: interactor (--values FILE | --random N DISTINCT) [--seed S] [--adversary] [--limit Q]\n"
+    "                  [--timeout MS] [--time-limit S] [--memory-limit MB] [--transcript FILE|-]\n"
+    "                  -- COMMAND [ARG...]\n"
+    "       interactor --stress RUNS [--seed S] [--max-n N] [--save FILE] [--jobs N] [--adversary]\n"
+    "                  [--limit Q] [--timeout MS] [--time-limit S] [--memory-limit MB] -- COMMAND [ARG...]\n";
 
 namespace {
 
 long long parse_integer(const std::string& text, const std::string& what, long long lo, long long hi)
 {
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE || v < lo || v > hi)
+    long long v = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, v);
+    if (text.empty() || stop != end || error != std::errc() || v < lo || v > hi)
         throw UsageError(what + " takes an integer from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                         ", not \"" + text + "\"");
+                         ", not " + quoted(text));
     return v;
 }
 
-}  // namespace
+// A value word: an optional sign and decimal digits within 64 bits, and nothing else.
+std::optional<long long> value_word(std::string_view word)
+{
+    if (word.size() > 1 && word[0] == '+' && word[1] != '-')
+        word.remove_prefix(1);
+    long long v = 0;
+    auto [stop, error] = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (word.empty() || stop != word.data() + word.size() || error != std::errc())
+        return std::nullopt;
+    return v;
+}
 
-std::vector<long long> read_values(const std::string& path)
+std::string file_text(const std::string& path)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -57,24 +71,33 @@ std::vector<long long> read_values(const std::string& path)
         }
     }
     close(fd);
+    return text;
+}
+
+}  // namespace
+
+std::vector<long long> read_values(const std::string& path)
+{
+    const std::string text = file_text(path);
     std::vector<long long> values;
     const char* space = " \t\n\v\f\r";
     for (std::size_t at = text.find_first_not_of(space); at != std::string::npos;) {
-        std::size_t end = text.find_first_of(space, at);
-        std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::size_t end = std::min(text.find_first_of(space, at), text.size());
+        std::string_view word(text.data() + at, end - at);
         if ((long long)values.size() == kMaxItems)
             throw UsageError(path + " holds more than " + std::to_string(kMaxItems) + " values");
-        values.push_back(parse_integer(word, path + ": value " + std::to_string(values.size() + 1), LLONG_MIN, LLONG_MAX));
-        at = end == std::string::npos ? end : text.find_first_not_of(space, end);
+        std::optional<long long> v = value_word(word);
+        if (!v)
+            throw UsageError(path + ": value " + std::to_string(values.size() + 1) + ", at byte " +
+                             std::to_string(at + 1) + ", is not a 64-bit integer: " + quoted(word));
+        values.push_back(*v);
+        at = text.find_first_not_of(space, end);
     }
     return values;
 }
 
 std::vector<long long> random_values(long long n, long long distinct, unsigned long long seed)
 {
-    if (n < 0 || n > kMaxItems || distinct < (n > 0 ? 1 : 0) || distinct > n)
-        throw UsageError("--random takes 0 <= N <= " + std::to_string(kMaxItems) +
-                         " and 1 <= DISTINCT <= N (0 when N is 0)");
     std::mt19937_64 gen(seed);
     // Value i of the pool lies in its own slot of width 2^20, so the pool is distinct by construction.
     std::uniform_int_distribution<long long> offset(0, (1LL << 20) - 1);
@@ -89,11 +112,23 @@ std::vector<long long> random_values(long long n, long long distinct, unsigned l
     return values;
 }
 
+std::string rule_options(const RunRules& rules)
+{
+    std::ostringstream out;
+    if (rules.adversary)
+        out << " --adversary --seed " << *rules.adversary;
+    if (rules.queries)
+        out << " --limit " << *rules.queries;
+    out << " --timeout " << rules.timeout_ms << " --time-limit " << rules.time_limit_s;
+    if (rules.memory_limit_mb > 0)
+        out << " --memory-limit " << rules.memory_limit_mb;
+    return out.str();
+}
+
 Options parse_options(int argc, char** argv)
 {
     Options o;
-    std::optional<std::string> values_path;
-    std::optional<std::pair<long long, long long>> random;
+    bool adversary = false;
     int i = 1;
     auto next = [&](const std::string& flag) -> std::string {
         if (i + 1 >= argc)
@@ -109,25 +144,30 @@ Options parse_options(int argc, char** argv)
             o.command.assign(argv + i + 1, argv + argc);
             break;
         } else if (a == "--values") {
-            values_path = next(a);
+            o.values_path = next(a);
         } else if (a == "--random") {
             long long n = parse_integer(next(a), "--random N", 0, kMaxItems);
-            random = {n, parse_integer(next(a), "--random DISTINCT", 0, kMaxItems)};
+            o.random = {n, parse_integer(next(a), "--random DISTINCT", 0, kMaxItems)};
+            if (o.random->second < (n > 0 ? 1 : 0) || o.random->second > n)
+                throw UsageError("--random takes 0 <= N <= " + std::to_string(kMaxItems) +
+                                 " and 1 <= DISTINCT <= N (0 when N is 0)");
         } else if (a == "--seed") {
             o.seed = (unsigned long long)parse_integer(next(a), a, 0, LLONG_MAX);
+        } else if (a == "--adversary") {
+            adversary = true;
         } else if (a == "--limit") {
-            o.limits.queries = parse_integer(next(a), a, 0, LLONG_MAX);
+            o.rules.queries = parse_integer(next(a), a, 0, LLONG_MAX);
         } else if (a == "--timeout") {
-            o.limits.timeout_ms = (int)parse_integer(next(a), a + " (milliseconds)", 1, 86'400'000);
+            o.rules.timeout_ms = (int)parse_integer(next(a), a + " (milliseconds)", 1, 86'400'000);
         } else if (a == "--time-limit") {
             std::string text = next(a);
             char* end = nullptr;
             double s = std::strtod(text.c_str(), &end);
             if (text.empty() || *end != '\0' || !(s > 0 && s <= 86400))
-                throw UsageError("--time-limit takes seconds, more than 0 and at most 86400, not \"" + text + "\"");
-            o.limits.time_limit_s = s;
+                throw UsageError("--time-limit takes seconds, more than 0 and at most 86400, not " + quoted(text));
+            o.rules.time_limit_s = s;
         } else if (a == "--memory-limit") {
-            o.limits.memory_limit_mb = parse_integer(next(a), a + " (MB)", 1, 1 << 20);
+            o.rules.memory_limit_mb = parse_integer(next(a), a + " (MB)", 1, 1 << 20);
         } else if (a == "--transcript") {
             o.transcript = next(a);
         } else if (a == "--stress") {
@@ -136,19 +176,42 @@ Options parse_options(int argc, char** argv)
             o.max_n = parse_integer(next(a), a, 0, kMaxItems);
         } else if (a == "--save") {
             o.save = next(a);
+            if (o.save.empty())
+                throw UsageError("--save needs a file name");
+        } else if (a == "--jobs") {
+            o.jobs = (int)parse_integer(next(a), a, 1, 256);
         } else {
             throw UsageError("unknown option " + a + " (interactor --help shows the usage)");
         }
     }
     if (o.command.empty())
         throw UsageError("no command to referee (interactor --help shows the usage)");
+    if (adversary)
+        o.rules.adversary = o.seed;
     if (o.stress_runs > 0) {
-        if (values_path || random || !o.transcript.empty())
+        if (o.values_path || o.random || !o.transcript.empty())
             throw UsageError("--stress draws its own values and takes no --values, --random or --transcript");
+        if (adversary && o.max_n > kMaxAdversaryItems)
+            throw UsageError("--adversary takes at most " + std::to_string(kMaxAdversaryItems) +
+                             " items, so --max-n at most that, not " + std::to_string(o.max_n));
+        if (o.jobs == 0)
+            o.jobs = (int)std::clamp(std::thread::hardware_concurrency(), 1U, 256U);
         return o;
     }
-    if (values_path.has_value() == random.has_value())
+    if (o.jobs != 0)
+        throw UsageError("--jobs goes with --stress");
+    if (o.values_path.has_value() == o.random.has_value())
         throw UsageError("give one of --values FILE and --random N DISTINCT");
-    o.values = values_path ? read_values(*values_path) : random_values(random->first, random->second, o.seed);
+    if (adversary && o.random && o.random->first > kMaxAdversaryItems)
+        throw UsageError("--adversary takes at most " + std::to_string(kMaxAdversaryItems) + " items, not " +
+                         std::to_string(o.random->first));
     return o;
+}
+
+void load_values(Options& o)
+{
+    o.values = o.values_path ? read_values(*o.values_path) : random_values(o.random->first, o.random->second, o.seed);
+    if (o.rules.adversary && (long long)o.values.size() > kMaxAdversaryItems)
+        throw UsageError("--adversary takes at most " + std::to_string(kMaxAdversaryItems) + " items, not " +
+                         std::to_string(o.values.size()));
 }

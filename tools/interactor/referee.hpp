@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher.hpp"
 #include "options.hpp"
 #include "rules.hpp"
 #include "solution.hpp"
@@ -18,5 +19,4 @@ struct Outcome {
 };
 
 // Throws StartError when the command cannot be run, TranscriptError when the log cannot be written.
-Outcome referee(const std::vector<std::string>& command, const std::vector<long long>& values, const Limits& limits,
-                Transcript& log);
+Outcome referee(Launcher& launcher, const std::vector<long long>& values, const RunRules& rules, Transcript& log);

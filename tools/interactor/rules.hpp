@@ -1,17 +1,23 @@
 // The rules of the dialogue, apart from any process: how each line from a solution is judged,
-// what is replied, and which verdict a finished run gets.
+// what is replied, and which verdict an answer gets by what the replies prove.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-enum class Kind { kOk, kWrong, kProtocol, kLimit, kIdle, kTime, kMemory, kCrashed };
+#include "adversary.hpp"
+#include "proof.hpp"
+
+// No kind is zero, so a verdict that was never set cannot read as OK.
+enum class Kind { kWrong = 1, kProtocol, kLimit, kIdle, kTime, kMemory, kCrashed, kOk };
 
 const char* kind_name(Kind kind);
 
 struct Verdict {
+    Verdict(Kind kind, std::string detail) : kind(kind), detail(std::move(detail)) {}
     Kind kind;
     std::string detail;
 };
@@ -22,16 +28,18 @@ constexpr std::size_t kMaxLine = 64;
 // "-?[1-9][0-9]*" or "0" within 32 bits: the only number form a solution may write.
 std::optional<long long> canonical_int(std::string_view text);
 
-// The number of different values: what a right answer line says.
+// The number of different values.
 long long distinct_count(const std::vector<long long>& values);
 
 // A line as the solution wrote it, for messages: quoted, with control bytes escaped.
 std::string quoted(std::string_view text);
 
-// The referee's side of one dialogue over fixed hidden values.
+// The referee's side of one dialogue over hidden values, replied from the values themselves or
+// by an adversary that keeps their equal items equal.
 class Dialogue {
 public:
-    Dialogue(std::vector<long long> values, std::optional<long long> limit);
+    Dialogue(std::vector<long long> values, std::optional<long long> limit,
+             std::optional<unsigned long long> adversary);
 
     std::string count_line() const;
 
@@ -40,24 +48,26 @@ public:
     // is a verdict.
     struct Step {
         enum { kReply, kAnswer, kVerdict } what;
-        std::string_view reply;  // kReply: the reply line, its newline included
-        long long answer;        // kAnswer
-        Verdict verdict;         // kVerdict
+        std::string_view reply;          // kReply: the reply line, its newline included
+        long long answer = 0;            // kAnswer
+        std::optional<Verdict> verdict;  // kVerdict
     };
     Step take(std::string_view line);
 
     long long items() const { return (long long)values_.size(); }
     long long queries() const { return queries_; }
-    long long expected() const { return expected_; }
+    // What the replies so far prove.
+    Proof proof() const { return prove(items(), log_); }
     // What the solution last waited on, for messages: "the count" or "reply Q (...)".
     std::string last_sent() const;
 
 private:
     std::vector<long long> values_;
     std::optional<long long> limit_;
-    long long expected_;
+    std::unique_ptr<Adversary> adversary_;
+    ReplyLog log_;
     long long queries_ = 0;
-    std::string last_query_;
+    long long last_x_ = 0, last_y_ = 0;
     std::string_view last_reply_;
 };
 
@@ -70,6 +80,16 @@ struct Ending {
     bool clean() const { return observed && !signaled && code == 0; }
 };
 
-// The verdict of a run whose answer line came and was followed by nothing: the answer, then
-// the memory cap (when the solution went past it), then how the process ended.
-Verdict judge_answer(long long answer, long long expected, long long queries, const Ending& ending, bool over_memory);
+// What a run showed besides its dialogue, for judging its answer line.
+struct Conduct {
+    long long undelivered = 0;  // replies that could not be written: it had stopped reading
+    bool over_memory = false;
+    Ending ending;
+};
+
+// Values are shown in a verdict up to this many items.
+constexpr long long kShownValues = 32;
+
+// The verdict of a run whose answer line came and was followed by nothing: the answer against
+// what the replies prove, then the memory limit, the replies it never took, and how it ended.
+Verdict judge_answer(long long answer, const Proof& proof, long long queries, const Conduct& conduct);

@@ -10,7 +10,6 @@
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #endif
 
 #include <algorithm>
@@ -19,93 +18,164 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <thread>
+#include <vector>
 
 namespace {
 
-volatile sig_atomic_t interrupted = 0;
-volatile sig_atomic_t running_group = 0;  // the solution's process group while one runs
+constexpr auto kTick = Solution::kTick;
 
-void on_tick(int) {}  // its only effect: a blocked read returns EINTR
+volatile sig_atomic_t interrupted = 0;
+
+// The solutions running now, by process group (their main process), for the interrupt handler.
+constexpr int kSlots = 512;
+std::atomic<pid_t> running[kSlots];
+
+int take_slot(pid_t group)
+{
+    for (int i = 0; i < kSlots; ++i) {
+        pid_t empty = 0;
+        if (running[i].compare_exchange_strong(empty, group))
+            return i;
+    }
+    return -1;
+}
+
+// The parent of a process, read from /proc/PID/stat with async-signal-safe calls only; -1 if gone.
+pid_t parent_of(pid_t pid)
+{
+    char path[32] = "/proc/";
+    char digits[16];
+    int d = 0;
+    for (pid_t v = pid; v > 0 && d < 16; v /= 10)
+        digits[d++] = (char)('0' + v % 10);
+    std::size_t at = 6;
+    while (d > 0)
+        path[at++] = digits[--d];
+    std::memcpy(path + at, "/stat", 6);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[512];
+    ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0)
+        return -1;
+    // "PID (NAME) STATE PPID ...": the name may hold anything, so look after its last ')'.
+    ssize_t close_paren = got - 1;
+    while (close_paren > 0 && text[close_paren] != ')')
+        --close_paren;
+    ssize_t i = close_paren + 4;  // past ") S "
+    pid_t parent = 0;
+    for (; i < got && text[i] >= '0' && text[i] <= '9'; ++i)
+        parent = parent * 10 + (text[i] - '0');
+    return i < got && close_paren > 0 ? parent : -1;
+}
+
+// Whether pid is a process we started, however far down: a solution, something it started,
+// or a helper of ours.
+bool descends_from_us(pid_t pid)
+{
+    const pid_t self = getpid();
+    for (int depth = 0; depth < 4096 && pid > 1; ++depth) {
+        pid = parent_of(pid);
+        if (pid == self)
+            return true;
+    }
+    return false;
+}
 
 void on_interrupt(int sig, siginfo_t* info, void*)
 {
-    pid_t group = running_group;
-    // A solution that signals its referee is judged by its dialogue, not obeyed.
-    if (group > 0 && info && info->si_code == SI_USER && info->si_pid > 0 &&
-        (info->si_pid == group || getpgid(info->si_pid) == group))
-        return;
-    interrupted = sig;
-    if (group > 0) {
-        kill(-group, SIGKILL);
-        kill(group, SIGKILL);
+    int saved = errno;
+    // A solution that signals its referee is judged by its dialogue, not obeyed; a sender
+    // that is already gone cannot be told apart from a user's kill, and is obeyed.
+    bool from_solution = info && info->si_code <= 0 && info->si_pid > 0 && descends_from_us(info->si_pid);
+    if (!from_solution) {
+        interrupted = sig;
+        for (auto& slot : running)
+            if (pid_t group = slot.load()) {
+                kill(-group, SIGKILL);
+                kill(group, SIGKILL);
+            }
     }
+    errno = saved;
 }
 
-constexpr std::chrono::milliseconds kTick(20);  // how often a quiet solution's exit and memory are checked
+void on_tick(int) {}  // its only effect: a blocked read returns EINTR
 
-long long to_ms(const timeval& t) { return (long long)t.tv_sec * 1000 + t.tv_usec / 1000; }
-
-void add_usage(Figures& f, const rusage& ru)
+bool readable(int fd)
 {
-    f.cpu_ms += to_ms(ru.ru_utime) + to_ms(ru.ru_stime);
-    f.peak_kb = std::max<long long>(f.peak_kb, ru.ru_maxrss);  // kilobytes on Linux
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
 }
 
-// The largest resident size, in KiB, of a process of the group (Linux; 0 elsewhere).
-long long group_rss_kb(pid_t group)
+// Milliseconds until t, rounded up, at least 0: a poll that wakes early only loops again.
+int ms_until(Clock::time_point t)
 {
-    long long peak = 0;
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return 0;
-    static const long page_kb = sysconf(_SC_PAGESIZE) / 1024;
-    while (dirent* e = readdir(proc)) {
-        if (e->d_name[0] < '1' || e->d_name[0] > '9')
-            continue;
-        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        std::size_t close = text.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        // After the name: state, ppid, pgrp, ... and the resident pages as the 22nd field.
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        long long pgrp = 0, rss = 0;
-        for (int i = 1; i <= 22 && fields >> field; ++i) {
-            if (i == 3)
-                pgrp = std::atoll(field.c_str());
-            if (i == 22)
-                rss = std::atoll(field.c_str());
-        }
-        if (pgrp == group)
-            peak = std::max(peak, rss * page_kb);
-    }
-    closedir(proc);
-    return peak;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
+    return (int)std::clamp<long long>(left, 0, 1'000'000);
 }
 
-// Our living children other than those reaped: processes a solution left behind, reparented to
-// us. Linux only; elsewhere they go to init.
-std::vector<pid_t> children()
+// The children of a process, from every one of its threads (Linux; none elsewhere).
+std::vector<pid_t> children_of(pid_t pid)
 {
     std::vector<pid_t> out;
-    std::ifstream list("/proc/self/task/" + std::to_string(getpid()) + "/children");
-    for (pid_t p; list >> p;)
-        out.push_back(p);
+    std::string base = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(base.c_str());
+    if (!tasks)
+        return out;
+    while (dirent* t = readdir(tasks)) {
+        if (t->d_name[0] == '.')
+            continue;
+        std::ifstream list(base + "/" + t->d_name + "/children");
+        for (pid_t p; list >> p;)
+            out.push_back(p);
+    }
+    closedir(tasks);
     return out;
 }
 
-void close_descriptors_from(int first, int keep)
+// Every process below root (root excluded), found through the /proc children lists.
+std::vector<pid_t> descendants(pid_t root)
 {
-#if defined(__linux__) && defined(SYS_close_range)
-    if (syscall(SYS_close_range, first, keep - 1, 0) == 0 && syscall(SYS_close_range, keep + 1, ~0U, 0) == 0)
-        return;
-#endif
-    long max = std::min(sysconf(_SC_OPEN_MAX), 65536L);
-    for (int fd = first; fd < max; ++fd)
-        if (fd != keep)
-            close(fd);
+    std::vector<pid_t> all = children_of(root);
+    for (std::size_t i = 0; i < all.size() && all.size() < 100'000; ++i) {
+        std::vector<pid_t> more = children_of(all[i]);
+        all.insert(all.end(), more.begin(), more.end());
+    }
+    return all;
+}
+
+// A process's resident size in KiB. /proc/PID/stat reads the main thread's memory, which is 0
+// once the main thread has exited while others go on; the process's threads share one memory,
+// so the largest figure over /proc/PID/task/* is the process's (not their sum).
+long long resident_kb(pid_t pid)
+{
+    static const long page_kb = sysconf(_SC_PAGESIZE) / 1024;
+    auto rss_pages = [](const std::string& stat_path) -> long long {
+        std::ifstream stat(stat_path);
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            return 0;
+        // After the name: state, ppid, ..., the resident pages as the 22nd field.
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        for (int i = 1; i <= 22 && fields >> field; ++i)
+            if (i == 22)
+                return std::atoll(field.c_str());
+        return 0;
+    };
+    std::string base = "/proc/" + std::to_string(pid);
+    long long pages = rss_pages(base + "/stat");
+    if (pages == 0)
+        if (DIR* tasks = opendir((base + "/task").c_str())) {
+            while (dirent* t = readdir(tasks))
+                if (t->d_name[0] != '.')
+                    pages = std::max(pages, rss_pages(base + "/task/" + t->d_name + "/stat"));
+            closedir(tasks);
+        }
+    return pages * page_kb;
 }
 
 }  // namespace
@@ -118,7 +188,7 @@ void prepare_referee_process()
     signal(SIGPIPE, SIG_IGN);  // a solution that stops reading is a verdict, not our death
     signal(SIGCHLD, SIG_DFL);
 #ifdef __linux__
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);  // for whatever a lost host leaves behind
 #endif
     struct sigaction action {};
     action.sa_sigaction = on_interrupt;
@@ -126,6 +196,15 @@ void prepare_referee_process()
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
         sigaction(sig, &action, nullptr);  // no SA_RESTART: every wait returns to check
+    struct sigaction tick {};
+    tick.sa_handler = on_tick;
+    sigemptyset(&tick.sa_mask);
+    sigaction(SIGALRM, &tick, nullptr);
+    // A parent may hand us a mask that blocks it, and a blocked tick would never wake a read.
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
 }
 
 int interrupting_signal() { return interrupted; }
@@ -137,56 +216,50 @@ std::string Figures::text() const
     return buf;
 }
 
-Solution::Solution(const std::vector<std::string>& command, Clock::time_point run_deadline, long long memory_limit_kb)
-    : run_deadline_(run_deadline), memory_limit_kb_(memory_limit_kb)
+Solution::Solution(Launcher& launcher, Clock::time_point run_deadline, long long memory_limit_kb)
+    : launcher_(launcher), run_deadline_(run_deadline), memory_limit_kb_(memory_limit_kb)
 {
-    int to[2], from[2], failed[2];
-    if (pipe2(to, O_CLOEXEC) != 0 || pipe2(from, O_CLOEXEC) != 0 || pipe2(failed, O_CLOEXEC) != 0)
+    int to[2], from[2];
+    if (pipe2(to, O_CLOEXEC) != 0)
         throw StartError(std::string("cannot make pipes: ") + std::strerror(errno));
-    std::vector<char*> argv;
-    for (const std::string& a : command)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    start_ = Clock::now();
-    pid_ = fork();
-    if (pid_ < 0)
-        throw StartError(std::string("cannot fork: ") + std::strerror(errno));
-    if (pid_ == 0) {
-        setsid();
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int sig : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP})
-            signal(sig, SIG_DFL);
-        rlimit no_core{0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        // dup2 clears close-on-exec on 0 and 1 only; everything else above 2 is closed.
-        if (dup2(to[0], 0) < 0 || dup2(from[1], 1) < 0)
-            std::_Exit(127);
-        close_descriptors_from(3, failed[1]);
-        execvp(argv[0], argv.data());
+    if (pipe2(from, O_CLOEXEC) != 0) {
         int e = errno;
-        (void)!write(failed[1], &e, sizeof e);
-        std::_Exit(127);
+        close(to[0]);
+        close(to[1]);
+        throw StartError(std::string("cannot make pipes: ") + std::strerror(e));
     }
-    running_group = pid_;
-    close(to[0]);
-    close(from[1]);
-    close(failed[1]);
-    int e = 0;
-    ssize_t got;
-    while ((got = read(failed[0], &e, sizeof e)) < 0 && errno == EINTR) {
-    }
-    close(failed[0]);
     in_ = to[1];
     out_ = from[0];
+    try {
+        reports_ = launcher.start(to[0], from[1]);
+    } catch (...) {
+        for (int fd : {to[0], from[1], in_, out_})
+            close(fd);
+        throw;
+    }
+    close(to[0]);
+    close(from[1]);
     fcntl(in_, F_SETFL, O_NONBLOCK);
-    next_memory_check_ = start_ + kTick;
-    struct sigaction tick {};
-    tick.sa_handler = on_tick;
-    sigemptyset(&tick.sa_mask);
-    sigaction(SIGALRM, &tick, nullptr);  // no SA_RESTART
-    // The watchdog starts with the interrupting signals blocked, so that they reach this thread.
+    fcntl(reports_, F_SETFL, O_NONBLOCK);
+    // The host's first word: started, or why not.
+    while (host_ < 0 && !host_gone_ && Clock::now() < run_deadline_) {
+        pollfd p{reports_, POLLIN, 0};
+        poll(&p, 1, ms_until(run_deadline_));
+        take_reports();
+    }
+    if (host_ < 0) {
+        int e = ending_.code;
+        stopped_ = true;  // nothing runs: no watchdog to end
+        close(in_);
+        close(out_);
+        close(reports_);
+        throw StartError("cannot run " + launcher.command().front() + ": " +
+                         (e ? std::strerror(e) : "its host did not start"));
+    }
+    slot_ = take_slot(pid_);
+    next_tick_ = Clock::now() + kTick;
+    coarse_ns_ = Clock::now().time_since_epoch().count();
+    // The watchdog starts with the interrupting signals blocked, so that they reach the reader.
     sigset_t blocked, previous;
     sigemptyset(&blocked);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGALRM})
@@ -194,34 +267,111 @@ Solution::Solution(const std::vector<std::string>& command, Clock::time_point ru
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     watchdog_ = std::thread([this, reader = pthread_self()] {
         std::unique_lock<std::mutex> lock(watch_mutex_);
-        while (!watch_end_.wait_for(lock, kTick, [this] { return !watching_; }))
-            if (reading_)
+        while (!watch_end_.wait_for(lock, kTick, [this] { return !watching_; })) {
+            coarse_ns_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+            tick_due_.store(true, std::memory_order_relaxed);
+            if (reading_.load(std::memory_order_relaxed))
                 pthread_kill(reader, SIGALRM);
+        }
     });
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (got == (ssize_t)sizeof e) {
-        stop();
-        throw StartError("cannot run " + command[0] + ": " + std::strerror(e));
+}
+
+void Solution::take(const HostReport& r)
+{
+    switch (r.type) {
+    case HostReport::kStarted:
+        pid_ = r.pid;
+        host_ = r.host;
+        start_ns_ = r.time_ns;
+        break;
+    case HostReport::kFailed:
+        ending_.code = r.value;  // until started, the errno of the failure
+        break;
+    case HostReport::kStopped:
+        stopped_by_ = r.value;
+        break;
+    case HostReport::kContinued:
+        stopped_by_ = 0;
+        break;
+    case HostReport::kEnded:
+        ended_ = true;
+        stopped_by_ = 0;
+        ending_.observed = true;
+        ending_.signaled = WIFSIGNALED(r.value);
+        ending_.code = WIFSIGNALED(r.value) ? WTERMSIG(r.value) : WEXITSTATUS(r.value);
+        figures_.wall_ms = (r.time_ns - start_ns_) / 1'000'000;
+        [[fallthrough]];
+    case HostReport::kOthers:
+        host_done_ = host_done_ || r.type == HostReport::kOthers;
+        figures_.cpu_ms += r.cpu_us / 1000;
+        figures_.peak_kb = std::max<long long>(figures_.peak_kb, r.peak_kb);
+        break;
+    }
+}
+
+void Solution::take_reports()
+{
+    HostReport r[64];
+    for (;;) {
+        ssize_t got = read(reports_, r, sizeof r);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got == 0 || errno != EAGAIN) {
+                host_gone_ = true;
+                ended_ = ended_ || host_ > 0;  // a host that is gone reports no more
+            }
+            return;
+        }
+        for (ssize_t i = 0; i < got / (ssize_t)sizeof(HostReport); ++i)
+            take(r[i]);
+    }
+}
+
+void Solution::tick()
+{
+    next_tick_ = Clock::now() + kTick;
+    take_reports();
+    if (memory_limit_kb_ > 0 && host_ > 0) {
+        for (pid_t p : descendants(host_))
+            figures_.peak_kb = std::max(figures_.peak_kb, resident_kb(p));
+        memory_tripped_ = memory_tripped_ || over_memory();
     }
 }
 
 bool Solution::send(std::string_view text, Clock::time_point deadline)
 {
-    for (std::size_t done = 0; in_ >= 0 && done < text.size();) {
+    std::size_t done = 0;
+    while (in_ >= 0 && done < text.size()) {
         ssize_t n = write(in_, text.data() + done, text.size() - done);
         if (n > 0) {
             done += (std::size_t)n;
             continue;
         }
-        if (n < 0 && errno == EINTR && !interrupted)
+        if (n < 0 && errno == EINTR)
             continue;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd pfd{in_, POLLOUT, 0};
-        if (n < 0 && errno == EAGAIN && left > 0 && !interrupted && (poll(&pfd, 1, (int)left) >= 0 || errno == EINTR))
+        if (n == 0 || errno != EAGAIN)
+            break;  // closed
+        // Full: wait for room, but not past either deadline, and watch the run meanwhile.
+        if (interrupted || memory_tripped_)
+            return false;
+        auto now = Clock::now();
+        if (now >= next_tick_) {
+            tick();
             continue;
-        close_input();  // closed, full until the deadline, or failed: it no longer reads
+        }
+        if (now >= run_deadline_)
+            return false;
+        if (now >= deadline)
+            break;  // full for a whole timeout
+        pollfd p{in_, POLLOUT, 0};
+        poll(&p, 1, ms_until(std::min({deadline, run_deadline_, next_tick_})));
     }
-    return in_ >= 0;
+    if (in_ >= 0 && done == text.size())
+        return true;
+    close_input();  // it no longer reads: nothing more is sent
+    return false;
 }
 
 void Solution::close_input()
@@ -231,104 +381,73 @@ void Solution::close_input()
     in_ = -1;
 }
 
-Solution::Event Solution::next_line(std::string& line, Clock::time_point deadline)
+Solution::Event Solution::next_line(std::string_view& line, Clock::time_point deadline)
 {
+    // While lines come, nothing else is looked at: the clock, the host and the memory once a tick.
     for (;;) {
-        std::size_t nl = buffer_.find('\n');
-        if (nl != std::string::npos) {
-            line.assign(buffer_, 0, nl);
-            buffer_.erase(0, nl + 1);
+        if (const void* nl = std::memchr(buffer_ + head_, '\n', tail_ - head_)) {
+            std::size_t end = (std::size_t)(static_cast<const char*>(nl) - buffer_);
+            line = std::string_view(buffer_ + head_, end - head_);
+            head_ = end + 1;
             return line.size() > kMaxLine ? Event::kTooLong : Event::kLine;
         }
-        if (buffer_.size() > kMaxLine)
+        line = {};
+        if (tail_ - head_ > kMaxLine)
             return Event::kTooLong;
         if (out_closed_)
             return Event::kEnd;
         if (interrupted)
             return Event::kInterrupted;
-        auto now = Clock::now();
-        if (memory_limit_kb_ > 0 && now >= next_memory_check_) {
-            check_memory();
-            if (over_memory())
-                return Event::kMemory;
-        }
-        if (now >= run_deadline_)
-            return Event::kRunDeadline;
-        if (now >= deadline)
-            return Event::kDeadline;
-        char chunk[4096];
-        reading_ = true;
-        ssize_t n = read(out_, chunk, sizeof chunk);
-        reading_ = false;
-        if (n > 0) {
-            buffer_.append(chunk, (std::size_t)n);
-        } else if (n == 0 || errno != EINTR) {
-            out_closed_ = true;
-        } else if (!exited() && poll_exit()) {
-            // A quiet tick, and the main process is gone: once what it wrote is read, that is all.
-            pollfd pfd{out_, POLLIN, 0};
-            if (poll(&pfd, 1, 0) == 0)
+        if (memory_tripped_)
+            return Event::kMemory;
+        if (tick_due_.exchange(false, std::memory_order_relaxed)) {
+            tick();
+            if (memory_tripped_)
+                continue;
+            if (ended_ && !readable(out_))
                 return Event::kExited;
+            auto now = Clock::now();
+            if (now >= run_deadline_)
+                return Event::kRunDeadline;
+            if (now >= deadline && !readable(out_))
+                return Event::kDeadline;
         }
+        std::memmove(buffer_, buffer_ + head_, tail_ - head_);
+        tail_ -= head_;
+        head_ = 0;
+        reading_.store(true, std::memory_order_relaxed);
+        ssize_t n = read(out_, buffer_ + tail_, sizeof buffer_ - tail_);
+        reading_.store(false, std::memory_order_relaxed);
+        if (n > 0)
+            tail_ += (std::size_t)n;
+        else if (n == 0 || errno != EINTR)
+            out_closed_ = true;
     }
-}
-
-bool Solution::poll_exit()
-{
-    if (exited() || stopped_)
-        return exited();
-    int status = 0;
-    rusage ru{};
-    pid_t got = wait4(pid_, &status, WNOHANG | WUNTRACED | WCONTINUED, &ru);
-    if (got == pid_ && WIFSTOPPED(status)) {
-        stopped_by_ = WSTOPSIG(status);
-        return false;
-    }
-    if (got == pid_ && WIFCONTINUED(status)) {
-        stopped_by_ = 0;
-        return false;
-    }
-    if (got != pid_)
-        return false;
-    record_end(ru);
-    ending_.observed = true;
-    ending_.signaled = WIFSIGNALED(status);
-    ending_.code = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
-    return true;
-}
-
-void Solution::record_end(const rusage& usage)
-{
-    figures_.wall_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
-    add_usage(figures_, usage);
 }
 
 bool Solution::wait_exit(Clock::time_point deadline)
 {
-    // Most solutions exit right after closing their output: look again soon, then less often.
-    auto pause = std::chrono::microseconds(20);
-    while (!poll_exit()) {
+    for (;;) {
+        take_reports();
+        if (ended_)
+            return true;
         auto now = Clock::now();
-        if (now >= deadline || now >= run_deadline_ || interrupted)
+        if (now >= deadline || now >= run_deadline_ || interrupted || memory_tripped_)
             return false;
-        if (memory_limit_kb_ > 0 && now >= next_memory_check_)
-            check_memory();
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(1000));
+        if (now >= next_tick_) {
+            tick();
+            continue;
+        }
+        pollfd p{reports_, POLLIN, 0};
+        poll(&p, 1, ms_until(std::min({deadline, run_deadline_, next_tick_})));
     }
-    return true;
-}
-
-void Solution::check_memory()
-{
-    next_memory_check_ = Clock::now() + kTick;
-    figures_.peak_kb = std::max(figures_.peak_kb, group_rss_kb(pid_));
 }
 
 void Solution::stop()
 {
     if (stopped_)
         return;
+    stopped_ = true;
     {
         std::lock_guard<std::mutex> lock(watch_mutex_);
         watching_ = false;
@@ -336,40 +455,51 @@ void Solution::stop()
     watch_end_.notify_one();
     watchdog_.join();
     close_input();
-    if (out_ >= 0)
-        close(out_);
+    close(out_);
     out_ = -1;
     out_closed_ = true;
-    kill(-pid_, SIGKILL);  // the whole group, wherever its members are
-    if (!exited()) {
-        kill(pid_, SIGKILL);
-        int status = 0;
-        rusage ru{};
-        while (wait4(pid_, &status, 0, &ru) < 0 && errno == EINTR) {
-        }
-        record_end(ru);
-    }
-    stopped_ = true;
-    running_group = 0;
-    // What it left behind has come to us: stop each with its own group, reap all, within a bound.
-    auto give_up = Clock::now() + std::chrono::seconds(2);
-    for (;;) {
-        int status = 0;
-        rusage ru{};
-        pid_t got = wait4(-1, &status, WNOHANG, &ru);
-        if (got > 0) {
-            add_usage(figures_, ru);
-            continue;
-        }
-        if (got < 0 && errno != EINTR)
-            break;  // no children left
-        if (Clock::now() >= give_up)
+    kill(-pid_, SIGKILL);  // the whole group at once, wherever its members are
+    kill(pid_, SIGKILL);
+    if (slot_ >= 0)
+        running[slot_] = 0;
+    // The rest of the run is below the host, which reaps each process as it ends and exits once
+    // none is left: kill whatever is there until then, within a bound.
+    const auto give_up = Clock::now() + std::chrono::seconds(2);
+    for (take_reports(); !host_gone_; take_reports()) {
+        if (Clock::now() >= give_up) {
+            kill(host_, SIGKILL);  // what it held comes to us, and is swept up below
             break;
-        for (pid_t child : children()) {
-            pid_t group = getpgid(child);
-            if (group > 0)
-                kill(-group, SIGKILL);
-            kill(child, SIGKILL);
+        }
+        for (pid_t p : descendants(host_))
+            kill(p, SIGKILL);
+        pollfd p{reports_, POLLIN, 0};
+        poll(&p, 1, 2);
+    }
+    close(reports_);
+    reports_ = -1;
+    // A host started by us rather than the launcher is ours to reap; one the launcher started is not.
+    if (launcher_.hosts(host_)) {
+        while (waitpid(host_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        launcher_.forget(host_);
+    }
+    // Whatever a lost host left behind has come to us: stop it, reap it, within a bound.
+    for (auto until = Clock::now() + std::chrono::seconds(2); !host_done_ && Clock::now() < until;) {
+        std::vector<pid_t> orphans;
+        for (pid_t p : children_of(getpid()))
+            if (p != launcher_.pid() && !launcher_.hosts(p))
+                orphans.push_back(p);
+        if (orphans.empty())
+            break;
+        for (pid_t p : orphans) {
+            kill(p, SIGKILL);
+            int status = 0;
+            rusage ru{};
+            if (wait4(p, &status, WNOHANG, &ru) == p) {
+                figures_.cpu_ms += (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000LL +
+                                   (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1000;
+                figures_.peak_kb = std::max<long long>(figures_.peak_kb, ru.ru_maxrss);
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

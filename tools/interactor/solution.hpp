@@ -1,41 +1,34 @@
-// The solution as a process: started in a session of its own, its stdin and stdout on two pipes
-// to the referee, every wait bounded, and on stop its whole process group and every process it
-// left behind killed and reaped.
+// The solution as a process: started by the launcher under a host of its own, its stdin and
+// stdout on two pipes to the referee, every wait bounded, and on stop every process of the run
+// killed and reaped.
 #pragma once
 
-#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <stdexcept>
-#include <thread>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <thread>
 
+#include "launcher.hpp"
 #include "rules.hpp"
 
 using Clock = std::chrono::steady_clock;
 
-// The command cannot be run at all: exit status 2, not a verdict.
-struct StartError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// Once at program start: the standard descriptors open (on /dev/null when they were closed, so
-// that no pipe lands on them), SIGPIPE ignored, SIGCHLD at its default so that exit statuses can
-// be observed, processes left by a solution reparented to us (Linux), and SIGINT, SIGTERM and
-// SIGHUP stopping the solution before they end the referee.
+// Once at program start, before the launcher: the standard descriptors open (on /dev/null when
+// they were closed, so that no pipe lands on them), SIGPIPE ignored, SIGCHLD at its default,
+// processes left behind reparented to us (Linux), SIGINT, SIGTERM and SIGHUP stopping every
+// run before they end the referee, and the tick signal unblocked whatever mask we inherited.
 void prepare_referee_process();
 
 // The signal that interrupted the referee, or 0.
 int interrupting_signal();
 
-// Wall-clock time from start to exit, CPU time (user + system, its reaped children included)
-// and peak resident memory, of the solution and every process it started that we reaped.
+// Wall-clock time from start to exit, CPU time (user + system) and peak resident memory of the
+// solution and every process it started, in whatever group or session.
 struct Figures {
     long long wall_ms = 0, cpu_ms = 0, peak_kb = 0;
     std::string text() const;  // "31 ms, CPU 12 ms, 3.4 MB"
@@ -44,13 +37,14 @@ struct Figures {
 class Solution {
 public:
     // Throws StartError. memory_limit_kb 0: no memory limit.
-    Solution(const std::vector<std::string>& command, Clock::time_point run_deadline, long long memory_limit_kb);
+    Solution(Launcher& launcher, Clock::time_point run_deadline, long long memory_limit_kb);
     ~Solution() { stop(); }
     Solution(const Solution&) = delete;
     Solution& operator=(const Solution&) = delete;
 
-    // Sends text, waiting at most until deadline. False once the solution no longer reads its
-    // input; then nothing more is sent.
+    // Sends text, waiting for room at most until the deadline. False when not all of it was
+    // delivered: the solution no longer reads its input (then nothing more is sent), or the run
+    // must end (time, memory, interruption: next_line then says which).
     bool send(std::string_view text, Clock::time_point deadline);
     bool input_open() const { return in_ >= 0; }
     void close_input();
@@ -65,17 +59,27 @@ public:
         kMemory,       // it went past the memory limit and was stopped
         kInterrupted,  // the referee was interrupted
     };
-    Event next_line(std::string& line, Clock::time_point deadline);
+    // What the solution wrote before the deadline is still read; past the run's time limit, nothing
+    // is. The line stays valid until the next call.
+    Event next_line(std::string_view& line, Clock::time_point deadline);
     // What came after the last complete line.
-    const std::string& partial() const { return buffer_; }
+    std::string_view partial() const { return {buffer_ + head_, tail_ - head_}; }
 
-    // Waits for the main process to exit, at most until deadline or the run deadline.
+    // A time not before now and at most one tick after it, read without a system call: for the
+    // deadline of every line.
+    Clock::time_point coarse_now() const
+    {
+        return Clock::time_point(Clock::duration(coarse_ns_.load(std::memory_order_relaxed))) + kTick;
+    }
+    static constexpr std::chrono::milliseconds kTick{20};  // how often a quiet run is looked at
+
+    // Waits for the main process to end, at most until the deadline or the run's time limit.
     bool wait_exit(Clock::time_point deadline);
-    bool exited() const { return ending_.observed; }
+    bool exited() const { return ended_; }
     // The signal that stopped (suspended) the main process, or 0.
     int stopped_by() const { return stopped_by_; }
 
-    // Kills the process group and everything left behind, reaps them all; idempotent.
+    // Kills every process of the run and reaps them all; idempotent.
     void stop();
 
     const Ending& ending() const { return ending_; }
@@ -83,22 +87,30 @@ public:
     bool over_memory() const { return memory_limit_kb_ > 0 && figures_.peak_kb > memory_limit_kb_; }
 
 private:
-    bool poll_exit();  // reaps the main process if it has exited
-    void check_memory();
-    void record_end(const rusage& usage);  // the main process's figures, once it is reaped
-    void watch();      // the watchdog thread: interrupts a blocked read once per tick
+    void take_reports();  // what the host has reported so far
+    void take(const HostReport& r);
+    void tick();          // reports and memory, once per tick
+    int slot_ = -1;       // in the table of running solutions
 
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1;
-    bool out_closed_ = false, stopped_ = false;
+    Launcher& launcher_;
+    pid_t pid_ = -1, host_ = -1;
+    int in_ = -1, out_ = -1, reports_ = -1;
+    bool out_closed_ = false, host_gone_ = false, host_done_ = false, ended_ = false, stopped_ = false,
+         memory_tripped_ = false;
     int stopped_by_ = 0;
-    std::string buffer_;
-    Clock::time_point start_, run_deadline_, next_memory_check_;
+    // What was read and not yet taken: buffer_[head_, tail_). Only a line of at most kMaxLine
+    // characters is ever waited on, so a read always finds room once that is moved to the front.
+    char buffer_[4096];
+    std::size_t head_ = 0, tail_ = 0;
+    std::int64_t start_ns_ = 0;
+    Clock::time_point run_deadline_, next_tick_;
     long long memory_limit_kb_;
     Ending ending_;
     Figures figures_;
-    // A read blocks without a timeout of its own; the watchdog wakes it every tick.
-    std::atomic<bool> reading_{false};
+    // A read blocks without a timeout of its own; every tick the watchdog marks that a tick is
+    // due, wakes a blocked read, and moves the coarse clock on.
+    std::atomic<bool> reading_{false}, tick_due_{false};
+    std::atomic<Clock::rep> coarse_ns_{0};
     bool watching_ = true;
     std::mutex watch_mutex_;
     std::condition_variable watch_end_;

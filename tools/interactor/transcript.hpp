@@ -20,8 +20,16 @@ public:
     Transcript(const Transcript&) = delete;
     Transcript& operator=(const Transcript&) = delete;
 
-    void sent(std::string_view line) { put("> ", line); }
-    void received(std::string_view line) { put("< ", line); }
+    void sent(std::string_view line)
+    {
+        if (file_)
+            put("> ", line);
+    }
+    void received(std::string_view line)
+    {
+        if (file_)
+            put("< ", line);
+    }
     // Everything written out; throws TranscriptError.
     void finish();
 

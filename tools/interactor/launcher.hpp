@@ -1,0 +1,67 @@
+// Where solutions are started.
+//
+// A forked copy of a process counts the pages it shares with its parent towards the peak
+// resident size of whatever it then executes, so a solution forked from the referee, which
+// may hold millions of values, would be charged for them. The launcher is forked before any
+// value is loaded and stays small; every run is started from it.
+//
+// Each run gets a host: a process of its own, forked by the launcher, that starts the solution
+// and is the subreaper of the run. Every process the solution starts stays below the host,
+// whatever session or group it moves to, so the run's processes are exactly the host's
+// descendants, for memory, for stopping and for reaping; and runs held at the same time stay
+// apart. The host reports how the solution ended and what the run's processes used.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The command cannot be run at all: exit status 2, not a verdict.
+struct StartError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One record from a host; times are steady-clock nanoseconds.
+struct HostReport {
+    enum Type : std::int32_t { kStarted, kFailed, kStopped, kContinued, kEnded, kOthers };
+    Type type = kFailed;
+    std::int32_t pid = 0;      // kStarted: the solution's main process
+    std::int32_t host = 0;     // kStarted: the host
+    std::int32_t value = 0;    // kFailed: errno; kStopped: the signal; kEnded: the wait status
+    std::int64_t time_ns = 0;  // kStarted: the solution's start; kEnded: its end
+    // kEnded: the main process with the children it reaped itself; kOthers: every other process
+    // of the run, sent once the host has no children left, right before it exits.
+    std::int64_t cpu_us = 0;
+    std::int64_t peak_kb = 0;
+};
+
+class Launcher {
+public:
+    // Forks the launcher; every start runs `command`. Throws StartError.
+    explicit Launcher(const std::vector<std::string>& command);
+    ~Launcher();
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
+
+    // Starts a host for one run with in and out as the solution's stdin and stdout; returns
+    // the read end of the host's reports, which ends when the host has exited.
+    int start(int in, int out);
+    pid_t pid() const { return pid_; }
+    const std::vector<std::string>& command() const { return command_; }
+    // Hosts started by the referee itself, when the launcher was gone: its children to reap.
+    bool hosts(pid_t host);
+    void forget(pid_t host);
+
+private:
+    std::vector<std::string> command_;
+    std::vector<char*> argv_;
+    pid_t pid_ = -1;
+    int socket_ = -1;
+    std::mutex mutex_;
+    std::set<pid_t> own_hosts_;
+};
