@@ -297,6 +297,32 @@ int main(int argc, char** argv)
         pthread_t grower;
         pthread_create(&grower, nullptr, grow_300_mb, nullptr);
         pthread_exit(nullptr);
+    } else if (mode == "all-pairs") {
+        // Asks about every pair, answers right, and appends "n" and every reply to $FAKE_RECORD.
+        std::string record = std::to_string(n);
+        int distinct = 0;
+        for (int i = 1; i <= n; ++i) {
+            bool seen = false;
+            for (int j = i + 1; j <= n; ++j) {
+                std::printf("1 %d %d\n", i, j);
+                std::fflush(stdout);
+                int r = reply();
+                record += " " + std::to_string(r);
+            }
+            for (int j = 1; j < i && !seen; ++j) {
+                std::printf("1 %d %d\n", j, i);
+                std::fflush(stdout);
+                seen = reply() == 0;
+            }
+            distinct += !seen;
+        }
+        if (const char* path = std::getenv("FAKE_RECORD"))
+            std::ofstream(path, std::ios::app) << record << '\n';
+        std::printf("2 %d\n", distinct);
+        std::fflush(stdout);
+    } else if (mode == "slow-wrong") {
+        usleep(300000);
+        say("2 99\n");
     } else if (mode == "no-leaked-descriptors") {
         for (int fd = 3; fd < 1024; ++fd)
             if (fcntl(fd, F_GETFD) >= 0)

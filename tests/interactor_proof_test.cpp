@@ -30,6 +30,17 @@ long long naive_distinct(const std::vector<long long>& values)
     return (long long)std::set<long long>(values.begin(), values.end()).size();
 }
 
+// The next value set in {0..n-1}^n after v, counting like an odometer; false after the last.
+bool next_value_set(std::vector<long long>& v, long long n)
+{
+    for (long long& digit : v) {
+        if (++digit < n)
+            return true;
+        digit = 0;
+    }
+    return false;
+}
+
 // Reference: every value set in {0..n-1}^n, and what those that fit every reply allow.
 struct Allowed {
     long long least = LLONG_MAX, most = -1;
@@ -40,7 +51,7 @@ Allowed naive_allowed(long long n, const std::vector<Reply>& replies, long long 
 {
     Allowed allowed;
     std::vector<long long> v((std::size_t)n, 0);
-    for (bool more = true; more;) {
+    do {
         if (fits(v, replies)) {
             allowed.least = std::min(allowed.least, naive_distinct(v));
             allowed.most = std::max(allowed.most, naive_distinct(v));
@@ -49,13 +60,7 @@ Allowed naive_allowed(long long n, const std::vector<Reply>& replies, long long 
                 allowed.order[1] = allowed.order[1] || v[(std::size_t)a - 1] > v[(std::size_t)b - 1];
             }
         }
-        more = false;
-        for (std::size_t i = 0; i < v.size() && !more; ++i)
-            if (++v[i] < n)
-                more = true;
-            else
-                v[i] = 0;
-    }
+    } while (next_value_set(v, n));
     return allowed;
 }
 
@@ -133,7 +138,7 @@ TEST(RefereeProof, EveryDialogueOfUpToFourItemsAgreesWithBruteForce)
             for (long long y = x + 1; y <= n; ++y)
                 pairs.push_back({x, y});
         std::vector<long long> truth((std::size_t)n, 0);
-        for (bool more = true; more;) {
+        do {
             for (unsigned asked = 0; asked < (1U << pairs.size()); ++asked) {
                 std::vector<Reply> replies;
                 for (std::size_t i = 0; i < pairs.size(); ++i)
@@ -146,13 +151,7 @@ TEST(RefereeProof, EveryDialogueOfUpToFourItemsAgreesWithBruteForce)
                 if (HasFailure())
                     return;
             }
-            more = false;
-            for (std::size_t i = 0; i < truth.size() && !more; ++i)
-                if (++truth[i] < n)
-                    more = true;
-                else
-                    truth[i] = 0;
-        }
+        } while (next_value_set(truth, n));
     }
 }
 

@@ -1,12 +1,17 @@
-// The interactor's stress mode as a black box: it passes a sound solution, finds and shrinks a
-// planted fault to its known smallest case, saves a case that replays, repeats itself for a
-// seed, tells a flaky failure from a steady one, and refuses bad options before any run.
+// The interactor's stress mode as a black box: it referees exactly the runs asked for, in order,
+// on the value sets its seed gives; it passes a sound solution, shrinks a planted fault to a
+// smallest case that replays, repeats itself for a seed, tells a flaky failure from a steady
+// one, ends cleanly when interrupted, prints a replay command the shell takes as it is, shows
+// progress only on a terminal, and refuses bad options before any run.
 #include <gtest/gtest.h>
+#include <pty.h>
 
+#include <chrono>
 #include <set>
 #include <sstream>
 
 #include "process.hpp"
+#include "stress.hpp"
 
 namespace {
 
@@ -43,6 +48,16 @@ TEST(InteractorStress, SortprobePassesSeededRuns)
                                   "", {}, 120000);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("OK: 200 runs from seed 7, n up to 1009; the slowest, n = ", 0), 0u) << r.out;
+    long long n = -1, wall = -1, cpu = -1;
+    double mb = -1;
+    EXPECT_EQ(std::sscanf(r.out.c_str(), "OK: 200 runs from seed 7, n up to 1009; the slowest, n = %lld: %lld ms, CPU %lld ms, %lf MB",
+                          &n, &wall, &cpu, &mb),
+              4)
+        << r.out;
+    EXPECT_GT(n, 0) << "the slowest run is a real one";
+    EXPECT_LE(n, 1009);
+    EXPECT_GE(wall, 0);
+    EXPECT_GT(mb, 0.5) << "figures of a run that took place";
     EXPECT_EQ(r.err, "") << "no progress line when stderr is not a terminal";
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "case")) << "nothing saved when nothing failed";
 }
@@ -64,9 +79,18 @@ TEST(InteractorStress, ShrinksPlantedFaultsToTheirSmallestCase)
         SCOPED_TRACE(c.mode);
         TempDir dir;
         std::string save = (dir.path() / "case.txt").string();
-        std::vector<std::string> argv = {INTERACTOR_PATH, "--stress", "300", "--seed", "11", "--max-n", "40",
-                                         "--save", save, "--timeout", "5000", "--", PLANTED_FAULT_PATH, c.mode};
+        std::vector<std::string> argv = {INTERACTOR_PATH, "--stress", "300", "--seed", "11", "--max-n", "40", "--jobs",
+                                         "1", "--save", save, "--timeout", "5000", "--", PLANTED_FAULT_PATH, c.mode};
+        setenv("PLANTED_FAULT_STATE", (dir.path() / "runs").c_str(), 1);
         ProcessResult r = run_process(argv, "", {}, 120000);
+        unsetenv("PLANTED_FAULT_STATE");
+        // Every run is counted: the runs up to the failure, the shrinking, and the 5 reruns.
+        long long failed_run = 0, shrink_runs = 0, runs = 0;
+        std::sscanf(r.out.c_str(), "FAILED: run %lld of", &failed_run);
+        std::sscanf(r.out.c_str() + r.out.find("\nshrunk in "), "\nshrunk in %lld runs", &shrink_runs);
+        std::sscanf(read_file(dir.path() / "runs").c_str(), "%lld", &runs);
+        EXPECT_GT(shrink_runs, 0);
+        EXPECT_EQ(runs, failed_run + shrink_runs + 5) << r.out;
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_EQ(r.out.rfind("FAILED: run ", 0), 0u) << r.out;
         EXPECT_NE(r.out.find(" distinct: " + std::string(c.verdict)), std::string::npos) << r.out;
@@ -115,6 +139,207 @@ TEST(InteractorStress, TellsAFlakyFailureFromASteadyOne)
     EXPECT_NE(r.out.find("\nflaky: "), std::string::npos) << r.out;
 }
 
+TEST(InteractorStress, RefereesExactlyTheRunsAskedForInOrder)
+{
+    TempDir dir;
+    const std::string record = (dir.path() / "record").string();
+    setenv("FAKE_RECORD", record.c_str(), 1);
+    ProcessResult r = run_process({INTERACTOR_PATH, "--stress", "40", "--seed", "9", "--max-n", "12", "--jobs", "1",
+                                   "--save", (dir.path() / "case").string(), "--", FAKE_SOLUTION_PATH, "all-pairs"},
+                                  "", {}, 120000);
+    unsetenv("FAKE_RECORD");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.rfind("OK: 40 runs from seed 9, n up to 12; ", 0), 0u) << r.out;
+    // Each run saw the value set that the seed and its number give: its size, and every comparison.
+    std::istringstream lines(read_file(record));
+    long long run = 0;
+    for (std::string line; std::getline(lines, line); ++run) {
+        const std::vector<long long> values = draw_case(9, run, 12).values;
+        std::ostringstream expected;
+        expected << values.size();
+        for (std::size_t i = 0; i < values.size(); ++i)
+            for (std::size_t j = i + 1; j < values.size(); ++j)
+                expected << ' ' << (values[i] < values[j] ? -1 : values[i] == values[j] ? 0 : 1);
+        EXPECT_EQ(line, expected.str()) << "run " << run + 1;
+    }
+    EXPECT_EQ(run, 40) << "runs refereed";
+}
+
+TEST(InteractorStress, ShrunkCaseIsOneMinimalAndReplaysAsReported)
+{
+    TempDir dir;
+    const std::string save = (dir.path() / "case.txt").string();
+    ProcessResult r = run_process({INTERACTOR_PATH, "--stress", "200", "--seed", "2", "--max-n", "30", "--save", save,
+                                   "--", PLANTED_FAULT_PATH, "two-pairs"},
+                                  "", {}, 120000);
+    ASSERT_EQ(r.status, 1) << r.out;
+    const std::vector<long long> shrunk = saved_values(save);
+    EXPECT_EQ(shrunk.size(), 5u) << r.out;
+    EXPECT_EQ(distinct_count(shrunk), 2) << r.out;
+    // The verdict printed for the shrunk case is the one its replay gets.
+    std::size_t at = r.out.find(" distinct: ", r.out.find("\nshrunk in ")) + 11;
+    std::string reported = r.out.substr(at, r.out.find(" (", r.out.find(" queries, ", at)) - at);
+    auto verdict = [&](const std::vector<long long>& values) {
+        std::ostringstream text;
+        for (long long v : values)
+            text << v << ' ';
+        write_file(dir.path() / "try", text.str());
+        std::string out = run_process({INTERACTOR_PATH, "--values", (dir.path() / "try").string(), "--",
+                                       PLANTED_FAULT_PATH, "two-pairs"},
+                                      "")
+                              .out;
+        return out.substr(0, out.rfind(" ("));
+    };
+    EXPECT_EQ(verdict(shrunk), reported);
+    // No single step keeps the failure: dropping an item, merging two neighbouring values.
+    for (std::size_t i = 0; i < shrunk.size(); ++i) {
+        std::vector<long long> fewer = shrunk;
+        fewer.erase(fewer.begin() + (long)i);
+        EXPECT_EQ(verdict(fewer).rfind("OK: ", 0), 0u) << "without item " << i;
+    }
+    std::set<long long> levels(shrunk.begin(), shrunk.end());
+    std::vector<long long> merged = shrunk;
+    std::replace(merged.begin(), merged.end(), *levels.rbegin(), *levels.begin());
+    EXPECT_EQ(verdict(merged).rfind("OK: ", 0), 0u);
+    EXPECT_EQ(*levels.begin(), 0);
+    EXPECT_EQ(*levels.rbegin(), 1) << "ranked values";
+}
+
+// Runs `argv` with stdout and stderr on a pipe and sends `sig` once `ready` says so; returns the
+// output, whether it ended by that signal, and the processes of the run still there.
+struct Interrupted {
+    std::string err;
+    bool by_signal;
+    std::vector<pid_t> left;
+};
+
+Interrupted interrupt_when(const std::vector<std::string>& argv, int sig, const std::filesystem::path& pids,
+                           std::size_t ready_pids)
+{
+    setenv("FAKE_PID_FILE", pids.c_str(), 1);
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_t pid = spawn(argv, -1, -1, err[1]);
+    close(err[1]);
+    unsetenv("FAKE_PID_FILE");
+    auto started = [&] {
+        std::string text = read_file(pids);
+        return (std::size_t)std::count(text.begin(), text.end(), '\n') >= ready_pids;
+    };
+    for (int waited = 0; waited < 20000 && !started(); waited += 10)
+        usleep(10000);
+    kill(pid, sig);
+    int status = 0;
+    bool ended = wait_bounded(pid, status, 5000);
+    Interrupted out{read_to_end(err[0]), ended && WIFSIGNALED(status) && WTERMSIG(status) == sig, {}};
+    std::istringstream in(read_file(pids));
+    for (pid_t p; in >> p;)
+        if (kill(p, 0) == 0)
+            out.left.push_back(p);
+    for (pid_t p : out.left)
+        kill(p, SIGKILL);
+    return out;
+}
+
+TEST(InteractorStress, InterruptedItStopsEverythingAndSavesNothing)
+{
+    struct Case {
+        const char* when;
+        const char* mode;
+        std::size_t ready_pids;  // processes started before the signal
+    };
+    const Case cases[] = {
+        {"during a run", "hang", 1},
+        {"during shrinking", "slow-wrong", 3},
+    };
+    for (const Case& c : cases)
+        for (int sig : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(std::string(c.when) + ", signal " + std::to_string(sig));
+            TempDir dir;
+            const std::filesystem::path save = dir.path() / "case.txt";
+            write_file(save, "stale\n");
+            // Seed 1's first run has 17 items, so that there is something to shrink.
+            Interrupted run = interrupt_when({INTERACTOR_PATH, "--stress", "50", "--seed", "1", "--max-n", "20", "--jobs", "1",
+                                              "--timeout", "20000", "--save", save.string(), "--",
+                                              FAKE_SOLUTION_PATH, c.mode},
+                                             sig, dir.path() / "pids", c.ready_pids);
+            EXPECT_TRUE(run.by_signal) << "it ends as the signal would have ended it";
+            EXPECT_EQ(run.err, "interactor: interrupted by signal " + std::to_string(sig) + "; the solution was stopped\n");
+            EXPECT_EQ(read_file(save), "stale\n") << "nothing saved";
+            EXPECT_FALSE(std::filesystem::exists(save.string() + ".partial"));
+            EXPECT_TRUE(run.left.empty()) << run.left.size() << " processes of the run are left";
+        }
+}
+
+TEST(InteractorStress, ReplayCommandSurvivesTheShell)
+{
+    TempDir dir;
+    const std::string save = (dir.path() / "it's a $case.txt").string();
+    const std::vector<std::string> extra = {"two words", "it's", "$HOME", "", "-x", "\"quoted\"", "back\\slash"};
+    std::vector<std::string> argv = {INTERACTOR_PATH, "--stress", "20", "--max-n", "5", "--save", save, "--",
+                                     PLANTED_FAULT_PATH, "no-queries"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    ProcessResult r = run_process(argv, "", {}, 120000);
+    ASSERT_EQ(r.status, 1) << r.out << r.err;
+    std::string replay = replay_command(r.out);
+    ASSERT_FALSE(replay.empty()) << r.out;
+    const std::string args = (dir.path() / "args").string();
+    setenv("PLANTED_ARGS", args.c_str(), 1);
+    ProcessResult again = run_process({"/bin/sh", "-c", replay}, "");
+    unsetenv("PLANTED_ARGS");
+    std::string last_line = again.out.substr(again.out.rfind('\n', again.out.size() - 2) + 1);
+    EXPECT_EQ(last_line.rfind("WRONG: ", 0), 0u) << replay << "\n" << again.out << again.err;
+    std::string expected = std::string("no-queries") + '\0';
+    for (const std::string& a : extra)
+        expected += a + '\0';
+    EXPECT_EQ(read_file(args), expected) << "the arguments arrive as they were given";
+}
+
+TEST(InteractorStress, SavesThroughALinkWithoutReplacingIt)
+{
+    TempDir dir;
+    const std::filesystem::path target = dir.path() / "target", link = dir.path() / "link";
+    write_file(target, "stale\n");
+    std::filesystem::create_symlink(target, link);
+    ProcessResult r = run_process({INTERACTOR_PATH, "--stress", "20", "--max-n", "5", "--save", link.string(), "--",
+                                   PLANTED_FAULT_PATH, "no-queries"},
+                                  "", {}, 120000);
+    ASSERT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays a link";
+    EXPECT_EQ(read_file(target), "0 0\n") << "the case went where the link points";
+    EXPECT_FALSE(std::filesystem::exists(link.string() + ".partial"));
+}
+
+TEST(InteractorStress, ProgressLineOnlyOnATerminal)
+{
+    TempDir dir;
+    const std::string save = (dir.path() / "case").string();
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(INTERACTOR_PATH, INTERACTOR_PATH, "--stress", "40", "--seed", "3", "--save", save.c_str(), "--",
+              SORTPROBE_PATH, (char*)nullptr);
+        _exit(127);
+    }
+    std::string screen;
+    char buf[4096];
+    for (ssize_t got; (got = read(master, buf, sizeof buf)) > 0;)
+        screen.append(buf, (std::size_t)got);  // ends with EIO once the interactor has exited
+    close(master);
+    int status = 0;
+    ASSERT_TRUE(wait_bounded(pid, status, 60000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
+    const std::string erase = "\r\033[K";
+    std::size_t progress = screen.find(erase + "stress: ");
+    ASSERT_NE(progress, std::string::npos) << screen;
+    EXPECT_NE(screen.find(" of 40 runs done, ", progress), std::string::npos) << screen;
+    std::size_t result = screen.find("OK: 40 runs from seed 3");
+    ASSERT_NE(result, std::string::npos) << screen;
+    EXPECT_EQ(screen.rfind(erase, result), result - erase.size()) << "the line is erased right before the result";
+}
+
 TEST(InteractorStress, RefusesBadOptionsBeforeAnyRun)
 {
     TempDir dir;
@@ -129,6 +354,10 @@ TEST(InteractorStress, RefusesBadOptionsBeforeAnyRun)
         {"--stress", "10", "--values", pids},
         {"--stress", "10", "--random", "3", "2"},
         {"--stress", "10", "--transcript", "-"},
+        {"--stress", "10", "--jobs", "0"},
+        {"--stress", "10", "--jobs", "257"},
+        {"--stress", "10", "--save", ""},
+        {"--stress", "10", "--adversary", "--max-n", "10001"},
     };
     setenv("FAKE_PID_FILE", pids.c_str(), 1);
     for (const auto& options : calls) {

@@ -8,8 +8,8 @@
 //                         values that each appear twice or more (smallest: 5 items, 2 values)
 //   crash-at-four         the same count, but aborts once it has seen four different values
 //                         (smallest: 4 items, 4 values)
-//   every-third-run       the same count, one too many on every third run, counted in
-//                         $PLANTED_FAULT_STATE: a failure that comes and goes
+//   every-third-run       the same count, one too many on every third run: a failure that
+//                         comes and goes
 //   no-queries            answers at once, 0 for no items and 1 otherwise: right by luck when
 //                         every value is equal (smallest failing case: 2 items)
 //   neighbours-by-number  asks about items 1 and 2, 2 and 3, ... and counts the changes: right
@@ -19,7 +19,9 @@
 //                         adversary
 //   never-answers         reads the count and computes forever
 // Compiled with PLANTED_MODE defined (a string), that is the mode, whatever the arguments:
-// judges start a submission without any.
+// judges start a submission without any. With $PLANTED_ARGS set, every argument is written to
+// that file, each ended by a NUL byte, so that a test can see them arrive intact; with
+// $PLANTED_FAULT_STATE set, the runs are counted in that file.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +62,7 @@ static long next_run()
 
 // Counts by comparing every item with one item of each value seen so far, then orders those
 // items, so that the replies prove the count.
-static long count_by_representatives(int n, bool is(const char*), bool crash_at_four)
+static long count_by_representatives(int n, bool is(const char*), bool crash_at_four, long run)
 {
     std::vector<int> first, items;  // one item of each value seen, and how many items have it
     for (int i = 1; i <= n; ++i) {
@@ -87,7 +89,7 @@ static long count_by_representatives(int n, bool is(const char*), bool crash_at_
         ++k;
     if (is("two-pairs") && n >= 5 && pairs >= 2)
         ++k;
-    if (is("every-third-run") && next_run() % 3 == 0)
+    if (is("every-third-run") && run % 3 == 0)
         ++k;
     return k;
 }
@@ -135,7 +137,13 @@ int main(int argc, char** argv)
     mode = PLANTED_MODE;
 #else
     mode = argc > 1 ? argv[1] : "";
+    if (std::FILE* f = std::getenv("PLANTED_ARGS") ? std::fopen(std::getenv("PLANTED_ARGS"), "w") : nullptr) {
+        for (int i = 1; i < argc; ++i)
+            std::fwrite(argv[i], 1, std::strlen(argv[i]) + 1, f);
+        std::fclose(f);
+    }
 #endif
+    const long run = next_run();
     int n;
     if (std::scanf("%d", &n) != 1)
         return 3;
@@ -154,7 +162,7 @@ int main(int argc, char** argv)
     else if (is("skips-last-neighbour"))
         merge_sort(order, 0, order.size());
     else if (!is("neighbours-by-number")) {
-        answer(count_by_representatives(n, is, is("crash-at-four")));
+        answer(count_by_representatives(n, is, is("crash-at-four"), run));
         return 0;
     }
     long k = n > 0 ? 1 : 0;

@@ -22,20 +22,17 @@ struct ProcessResult {
     bool timed_out = false;
 };
 
-// Starts argv in cwd with `input` as its whole standard input, collects stdout and stderr,
-// and kills it after timeout_ms.
-inline ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input,
-                                 const std::filesystem::path& cwd = {}, int timeout_ms = 20000)
+// Starts argv with the given descriptors as its stdin, stdout and stderr (-1: /dev/null),
+// in cwd when one is given; SIGPIPE at its default for it.
+inline pid_t spawn(const std::vector<std::string>& argv, int in, int out, int err, const std::filesystem::path& cwd = {})
 {
-    int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
-        throw std::runtime_error("pipe failed");
     pid_t pid = fork();
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
+        int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+        dup2(in >= 0 ? in : null, 0);
+        dup2(out >= 0 ? out : null, 1);
+        dup2(err >= 0 ? err : null, 2);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
         std::vector<char*> args;
@@ -45,6 +42,18 @@ inline ProcessResult run_process(const std::vector<std::string>& argv, const std
         execv(args[0], args.data());
         _exit(127);
     }
+    return pid;
+}
+
+// Starts argv in cwd with `input` as its whole standard input, collects stdout and stderr,
+// and kills it after timeout_ms.
+inline ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input,
+                                 const std::filesystem::path& cwd = {}, int timeout_ms = 20000)
+{
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
+        throw std::runtime_error("pipe failed");
+    pid_t pid = spawn(argv, in[0], out[1], err[1], cwd);
     close(in[0]);
     close(out[1]);
     close(err[1]);

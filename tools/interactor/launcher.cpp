@@ -117,6 +117,10 @@ void detach(int a, int b, int c)
     detach(in, out, reports);
     signal(SIGCHLD, SIG_DFL);  // the launcher ignores it, and an ignored SIGCHLD hides exit statuses
     HostReport r;
+    r.type = HostReport::kHost;
+    r.host = getpid();
+    report(reports, r);  // so that the referee can stop us whatever happens next
+    r = HostReport{};
     int failed[2];
     if (pipe2(failed, O_CLOEXEC) != 0) {
         r.value = errno;
@@ -144,7 +148,6 @@ void detach(int a, int b, int c)
     r = HostReport{};
     r.type = HostReport::kStarted;
     r.pid = pid;
-    r.host = getpid();
     r.time_ns = start;
     report(reports, r);
     HostReport others;

@@ -28,10 +28,10 @@ struct StartError : std::runtime_error {
 
 // One record from a host; times are steady-clock nanoseconds.
 struct HostReport {
-    enum Type : std::int32_t { kStarted, kFailed, kStopped, kContinued, kEnded, kOthers };
+    enum Type : std::int32_t { kHost, kStarted, kFailed, kStopped, kContinued, kEnded, kOthers };
     Type type = kFailed;
     std::int32_t pid = 0;      // kStarted: the solution's main process
-    std::int32_t host = 0;     // kStarted: the host
+    std::int32_t host = 0;     // kHost, first of all: the host
     std::int32_t value = 0;    // kFailed: errno; kStopped: the signal; kEnded: the wait status
     std::int64_t time_ns = 0;  // kStarted: the solution's start; kEnded: its end
     // kEnded: the main process with the children it reaped itself; kOthers: every other process

@@ -241,20 +241,21 @@ Solution::Solution(Launcher& launcher, Clock::time_point run_deadline, long long
     close(from[1]);
     fcntl(in_, F_SETFL, O_NONBLOCK);
     fcntl(reports_, F_SETFL, O_NONBLOCK);
-    // The host's first word: started, or why not.
-    while (host_ < 0 && !host_gone_ && Clock::now() < run_deadline_) {
+    // The host's word: started, or why not.
+    while (pid_ < 0 && !host_gone_ && start_errno_ == 0 && Clock::now() < run_deadline_) {
         pollfd p{reports_, POLLIN, 0};
         poll(&p, 1, ms_until(run_deadline_));
         take_reports();
     }
-    if (host_ < 0) {
-        int e = ending_.code;
+    if (pid_ < 0) {
+        if (host_ > 0 && !host_gone_)
+            kill(host_, SIGKILL);  // and with it what it was starting
         stopped_ = true;  // nothing runs: no watchdog to end
         close(in_);
         close(out_);
         close(reports_);
         throw StartError("cannot run " + launcher.command().front() + ": " +
-                         (e ? std::strerror(e) : "its host did not start"));
+                         (start_errno_ ? std::strerror(start_errno_) : "it did not start in time"));
     }
     slot_ = take_slot(pid_);
     next_tick_ = Clock::now() + kTick;
@@ -280,13 +281,15 @@ Solution::Solution(Launcher& launcher, Clock::time_point run_deadline, long long
 void Solution::take(const HostReport& r)
 {
     switch (r.type) {
+    case HostReport::kHost:
+        host_ = r.host;
+        break;
     case HostReport::kStarted:
         pid_ = r.pid;
-        host_ = r.host;
         start_ns_ = r.time_ns;
         break;
     case HostReport::kFailed:
-        ending_.code = r.value;  // until started, the errno of the failure
+        start_errno_ = r.value;
         break;
     case HostReport::kStopped:
         stopped_by_ = r.value;
@@ -320,7 +323,7 @@ void Solution::take_reports()
         if (got <= 0) {
             if (got == 0 || errno != EAGAIN) {
                 host_gone_ = true;
-                ended_ = ended_ || host_ > 0;  // a host that is gone reports no more
+                ended_ = ended_ || pid_ > 0;  // a host that is gone reports no more
             }
             return;
         }
@@ -459,7 +462,8 @@ void Solution::stop()
     out_ = -1;
     out_closed_ = true;
     kill(-pid_, SIGKILL);  // the whole group at once, wherever its members are
-    kill(pid_, SIGKILL);
+    if (!ended_)
+        kill(pid_, SIGKILL);
     if (slot_ >= 0)
         running[slot_] = 0;
     // The rest of the run is below the host, which reaps each process as it ends and exits once

@@ -98,6 +98,7 @@ private:
     bool out_closed_ = false, host_gone_ = false, host_done_ = false, ended_ = false, stopped_ = false,
          memory_tripped_ = false;
     int stopped_by_ = 0;
+    int start_errno_ = 0;  // why the solution could not be started
     // What was read and not yet taken: buffer_[head_, tail_). Only a line of at most kMaxLine
     // characters is ever waited on, so a read always finds room once that is moved to the front.
     char buffer_[4096];

@@ -1,6 +1,7 @@
 #include "stress.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,9 +31,8 @@ constexpr int kReruns = 5;  // of the shrunk case, to tell a steady failure from
 
 std::string shell_quoted(const std::string& s)
 {
-    if (!s.empty() && s[0] != '-' &&
-        s.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./=:+,") ==
-            std::string::npos)
+    if (!s.empty() && s.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./=:+,") ==
+                          std::string::npos)
         return s;
     std::string out = "'";
     for (char ch : s)
@@ -57,25 +57,29 @@ private:
     bool on_;
 };
 
-// Writes the case so that the file is never seen half-written: a new file, then a rename.
+// Writes the case so that a regular file is never seen half-written: a new file, then a rename.
+// Anything else the path names (a device, a link, a pipe) is written in place, never replaced.
 void save_case(const std::string& path, const std::vector<long long>& values)
 {
     std::string text;
     for (std::size_t i = 0; i < values.size(); ++i)
         text += (i ? " " : "") + std::to_string(values[i]);
     text += '\n';
-    std::string temporary = path + ".partial";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    struct stat st {};
+    const bool replace = lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+    const std::string target = replace ? path + ".partial" : path;
+    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     bool written = fd >= 0 && write(fd, text.data(), text.size()) == (ssize_t)text.size();
     int e = errno;
     if (fd >= 0 && close(fd) != 0 && written) {
         written = false;
         e = errno;
     }
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0)
+    if (written && (!replace || std::rename(target.c_str(), path.c_str()) == 0))
         return;
     e = written ? errno : e;
-    unlink(temporary.c_str());
+    if (replace)
+        unlink(target.c_str());
     throw UsageError("cannot write " + path + ": " + std::strerror(e));
 }
 
@@ -103,9 +107,10 @@ public:
             workers.emplace_back([this] { work(); });
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            while (!state_changed_.wait_for(lock, std::chrono::milliseconds(100), [this] { return working_ == 0; }))
+            do
                 progress_.show("stress: " + std::to_string(done_) + " of " + std::to_string(o_.stress_runs) +
                                " runs done, " + std::to_string((int)seconds_since(start_)) + " s");
+            while (!state_changed_.wait_for(lock, std::chrono::milliseconds(100), [this] { return working_ == 0; }));
         }
         for (std::thread& w : workers)
             w.join();
@@ -170,10 +175,8 @@ private:
             } else if (out.verdict.kind != Kind::kOk) {
                 if (!failure_ || index < failure_->index)
                     failure_ = Failure{index, values, out};
-            } else if (!slowest_ || out.figures.wall_ms > slowest_->figures.wall_ms ||
-                       (out.figures.wall_ms == slowest_->figures.wall_ms && index < slowest_index_)) {
+            } else if (!slowest_ || out.figures.wall_ms > slowest_->figures.wall_ms) {
                 slowest_ = out;
-                slowest_index_ = index;
                 slowest_n_ = (long long)values.size();
             }
         }
@@ -256,7 +259,7 @@ private:
     std::exception_ptr error_;
     std::optional<Failure> failure_;
     std::optional<Outcome> slowest_;
-    long long slowest_index_ = 0, slowest_n_ = 0;
+    long long slowest_n_ = 0;
 };
 
 // Fewest items: drop halves, then quarters, and so on down to single items.
@@ -392,12 +395,11 @@ unsigned long long run_seed(unsigned long long seed, long long index)
 std::vector<long long> shrink(std::vector<long long> values,
                               const std::function<Trial(const std::vector<long long>&)>& fails)
 {
-    for (bool stop = false; !stop;) {
-        bool changed = drop_items(values, fails, stop);
+    bool stop = false;
+    for (bool changed = true; changed && !stop;) {
+        changed = drop_items(values, fails, stop);
         changed = (!stop && merge_values(values, fails, stop)) || changed;
         changed = (!stop && rank_values(values, fails, stop)) || changed;
-        if (!changed)
-            break;
     }
     return values;
 }

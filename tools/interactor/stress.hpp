@@ -30,8 +30,8 @@ enum class Trial { kFails, kPasses, kStop };  // kStop: out of budget, or interr
 // Shrinks a failing value set while `fails` says it still fails: fewest items first (dropping
 // halves, then quarters, down to single items), then fewest distinct values (each merged into
 // its neighbour below), then the smallest values (ranks 0, 1, 2, ...), round after round until
-// a round changes nothing. Unless stopped, the result is 1-minimal: dropping any one item,
-// merging any two neighbouring values or ranking the values makes it pass.
+// a round changes nothing. Unless stopped, the result is 1-minimal, whatever makes it fail:
+// dropping any one item, merging any two neighbouring values or ranking the values makes it pass.
 std::vector<long long> shrink(std::vector<long long> values,
                               const std::function<Trial(const std::vector<long long>&)>& fails);
 

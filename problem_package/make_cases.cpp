@@ -1,0 +1,167 @@
+// Writes the problem package's test data: data/sample/ and data/secret/ under the given folder,
+// each case as NAME.in (our format, read only by the validator) and NAME.ans (the number of
+// distinct values). Every case is drawn deterministically from a named shape and size.
+// Usage: make_cases PACKAGE_DIR QUERY_LIMIT SCRATCH_DIR   (the sample's values go to
+// SCRATCH_DIR/1.values, for the interactor to hold the sample dialogue on)
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+    std::string name, shape;
+    std::vector<long long> values;
+    long long adversary = -1;  // the adversary's seed, or -1 for fixed values
+};
+
+std::mt19937_64 gen(2026);
+
+long long pick(long long lo, long long hi) { return std::uniform_int_distribution<long long>(lo, hi)(gen); }
+
+std::vector<long long> all_equal(long long n, long long v) { return std::vector<long long>((std::size_t)n, v); }
+
+std::vector<long long> all_different(long long n)
+{
+    std::vector<long long> v((std::size_t)n);
+    std::iota(v.begin(), v.end(), -n / 2);
+    std::shuffle(v.begin(), v.end(), gen);
+    return v;
+}
+
+// n values drawn from k different ones spread wide; each of the k is used once n >= k.
+std::vector<long long> random_values(long long n, long long k)
+{
+    std::vector<long long> pool;
+    for (long long i = 0; i < k; ++i)
+        pool.push_back(i * 1'000'003 - k * 500'000 + pick(0, 999'999));
+    std::vector<long long> v(pool.begin(), pool.begin() + std::min(n, k));
+    while ((long long)v.size() < n)
+        v.push_back(pool[(std::size_t)pick(0, k - 1)]);
+    std::shuffle(v.begin(), v.end(), gen);
+    return v;
+}
+
+std::vector<long long> sorted(long long n, long long k, bool reversed)
+{
+    std::vector<long long> v = random_values(n, k);
+    std::sort(v.begin(), v.end());
+    if (reversed)
+        std::reverse(v.begin(), v.end());
+    return v;
+}
+
+// Runs of 1 to 12 equal neighbours.
+std::vector<long long> runs(long long n)
+{
+    std::vector<long long> v;
+    while ((long long)v.size() < n) {
+        long long value = pick(-1'000'000, 1'000'000);
+        for (long long r = pick(1, 12); r > 0 && (long long)v.size() < n; --r)
+            v.push_back(value);
+    }
+    return v;
+}
+
+// Values at both ends of the 64-bit range.
+std::vector<long long> extremes(long long n)
+{
+    const long long ends[] = {LLONG_MIN, LLONG_MIN + 1, LLONG_MAX - 1, LLONG_MAX};
+    std::vector<long long> v(ends, ends + 4);
+    while ((long long)v.size() < n)
+        v.push_back(ends[pick(0, 3)]);
+    std::shuffle(v.begin(), v.end(), gen);
+    return v;
+}
+
+std::vector<Case> secret_cases()
+{
+    std::vector<long long> odd_one = all_equal(1009, 42);
+    odd_one[617] = 43;
+    return {
+        {"01-no-items", "n = 0", {}},
+        {"02-one-item", "n = 1", {5}},
+        {"03-two-equal", "n = 2, all equal", {7, 7}},
+        {"04-two-different", "n = 2, all different", {9, -9}},
+        {"05-three-mixed", "n = 3, two values", {2, 1, 2}},
+        {"06-small-all-equal", "all equal, n = 8", all_equal(8, -3)},
+        {"07-small-all-different", "all different, n = 8", all_different(8)},
+        {"08-small-runs", "runs of equal values, n = 20", runs(20)},
+        {"09-largest-repeated", "the largest value repeated, n = 6", {1, 9, 2, 9, 3, 9}},
+        {"10-two-pairs", "two values repeated, n = 5", {4, 6, 1, 6, 4}},
+        {"11-all-equal", "all equal, n = 1009", all_equal(1009, 123456789)},
+        {"12-all-different", "all different, n = 1009", all_different(1009)},
+        {"13-two-values", "two values, n = 1009", random_values(1009, 2)},
+        {"14-few-values", "three values, many ties, n = 1009", random_values(1009, 3)},
+        {"15-sorted", "sorted with ties, 300 values, n = 1009", sorted(1009, 300, false)},
+        {"16-reversed", "reversed with ties, 300 values, n = 1009", sorted(1009, 300, true)},
+        {"17-sorted-all-different", "sorted, all different, n = 1009", sorted(1009, 1009, false)},
+        {"18-runs", "runs of equal values, n = 1009", runs(1009)},
+        {"19-random-300", "random, 300 values, n = 1009", random_values(1009, 300)},
+        {"20-random-1000", "random, 1000 values, n = 1009", random_values(1009, 1000)},
+        {"21-random-64", "random, 20 values, n = 64", random_values(64, 20)},
+        {"22-random-100", "random, 50 values, n = 100", random_values(100, 50)},
+        {"23-random-500", "random, 499 values, n = 500", random_values(500, 499)},
+        {"24-extremes", "values at both 64-bit ends, n = 1009", extremes(1009)},
+        {"25-extremes-small", "values at both 64-bit ends and 0, n = 5",
+         {LLONG_MAX, LLONG_MIN, 0, LLONG_MAX - 1, LLONG_MIN + 1}},
+        {"26-one-odd-out", "all equal but one, n = 1009", odd_one},
+        {"27-adversary-all-different", "adversary, all different, n = 1009", all_different(1009), 1},
+        {"28-adversary-all-different-1000", "adversary, all different, n = 1000", all_different(1000), 2},
+        {"29-adversary-few-values", "adversary, three values, n = 1009", random_values(1009, 3), 3},
+        {"30-adversary-random-300", "adversary, 300 values, n = 1009", random_values(1009, 300), 4},
+        {"31-adversary-two-items", "adversary, all different, n = 2", {1, 2}, 5},
+        {"32-adversary-all-equal", "adversary, all equal, n = 1009", all_equal(1009, 0), 6},
+        {"33-adversary-small", "adversary, all different, n = 8", all_different(8), 7},
+        {"34-adversary-runs", "adversary, runs of equal values, n = 1009", runs(1009), 8},
+    };
+}
+
+void write_case(const std::filesystem::path& dir, const Case& c, long long limit)
+{
+    std::ofstream in(dir / (c.name + ".in"));
+    in << "# " << c.shape << '\n' << "limit " << limit << '\n';
+    if (c.adversary >= 0)
+        in << "adversary " << c.adversary << '\n';
+    in << "values " << c.values.size() << '\n';
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+        in << c.values[i] << (i % 16 == 15 || i + 1 == c.values.size() ? '\n' : ' ');
+    std::ofstream ans(dir / (c.name + ".ans"));
+    ans << std::set<long long>(c.values.begin(), c.values.end()).size() << '\n';
+    if (!in || !ans)
+        throw std::runtime_error("cannot write " + (dir / c.name).string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: make_cases PACKAGE_DIR QUERY_LIMIT SCRATCH_DIR\n");
+        return 2;
+    }
+    const std::filesystem::path data = std::filesystem::path(argv[1]) / "data";
+    const long long limit = std::atoll(argv[2]);
+    try {
+        std::filesystem::create_directories(data / "sample");
+        std::filesystem::create_directories(data / "secret");
+        const Case sample{"1", "n = 3, two values", {2, 1, 2}};
+        write_case(data / "sample", sample, limit);
+        std::ofstream values(std::filesystem::path(argv[3]) / "1.values");
+        for (long long v : sample.values)
+            values << v << '\n';
+        for (const Case& c : secret_cases())
+            write_case(data / "secret", c, limit);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_cases: %s\n", e.what());
+        return 2;
+    }
+    return 0;
+}
