@@ -6,7 +6,6 @@ file(MAKE_DIRECTORY "${PACKAGE_DIR}" "${SCRATCH_DIR}")
 
 set(here "${SOURCE_DIR}/problem_package")
 configure_file("${here}/problem.yaml" "${PACKAGE_DIR}/problem.yaml" COPYONLY)
-configure_file("${here}/problem.en.tex" "${PACKAGE_DIR}/problem_statement/problem.en.tex" @ONLY)
 
 # The validator: the interactor's own rules, and the judges' entry to them.
 set(validator "${PACKAGE_DIR}/output_validators/referee")
@@ -52,6 +51,18 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 file(WRITE "${PACKAGE_DIR}/data/sample/1.interaction" "${interaction}")
+
+# The statement, with the same sample dialogue as a table: what the program reads, what it writes.
+set(SAMPLE_DIALOGUE "")
+foreach(line IN LISTS lines)
+  string(SUBSTRING "${line}" 2 -1 text)
+  if(line MATCHES "^> ")
+    string(APPEND SAMPLE_DIALOGUE "\\texttt{${text}} & \\\\\n")
+  else()
+    string(APPEND SAMPLE_DIALOGUE " & \\texttt{${text}} \\\\\n")
+  endif()
+endforeach()
+configure_file("${here}/problem.en.tex" "${PACKAGE_DIR}/problem_statement/problem.en.tex" @ONLY)
 
 get_filename_component(zip "${PACKAGE_DIR}.zip" ABSOLUTE)
 file(REMOVE "${zip}")

@@ -2,11 +2,13 @@
 // Values given to them are 7 7 3: items 1 and 2 equal, item 3 smaller, so "2 2" is the right
 // answer once "1 1 2" and "1 1 3" are asked. Every process of a run appends its pid to
 // $FAKE_PID_FILE, when set, so that a test can check that none is left.
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +86,54 @@ static void signal_referees()
     }
 }
 
+// The descriptors a process holds: "FD:TARGET" each, in order, with pipes and sockets as such.
+static std::string open_descriptors(pid_t pid)
+{
+    std::string dir = "/proc/" + std::to_string(pid) + "/fd", list;
+    std::vector<int> fds;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                fds.push_back(std::atoi(e->d_name));
+        closedir(d);
+    }
+    std::sort(fds.begin(), fds.end());
+    for (int fd : fds) {
+        char target[256] = {};
+        if (readlink((dir + "/" + std::to_string(fd)).c_str(), target, sizeof target - 1) < 0)
+            continue;
+        std::string t = target;
+        list += (list.empty() ? "" : " ") + std::to_string(fd) + ":" + t.substr(0, t.find('['));
+    }
+    return list;
+}
+
+// Asks about every pair and answers right; with $FAKE_RECORD set (and no launcher to kill),
+// appends "n" and every reply to it.
+static void answer_by_all_pairs(int n)
+{
+    std::string record = std::to_string(n);
+    int distinct = 0;
+    for (int i = 1; i <= n; ++i) {
+        bool seen = false;
+        for (int j = i + 1; j <= n; ++j) {
+            std::printf("1 %d %d\n", i, j);
+            std::fflush(stdout);
+            record += " " + std::to_string(reply());
+        }
+        for (int j = 1; j < i && !seen; ++j) {
+            std::printf("1 %d %d\n", j, i);
+            std::fflush(stdout);
+            seen = reply() == 0;
+        }
+        distinct += !seen;
+    }
+    std::printf("2 %d\n", distinct);
+    std::fflush(stdout);
+    if (const char* path = std::getenv("FAKE_RECORD"))
+        std::ofstream(path, std::ios::app) << record << '\n';
+}
+
 // Runs `child` in a child process that has left our process group and session, and waits until
 // it has done so; the child then lives on.
 template <class F>
@@ -148,7 +198,7 @@ int main(int argc, char** argv)
     }
     if (mode == "flood") {
         for (;;)
-            say("1111111111");
+            say("0123456789");
     }
     if (mode == "exit-early")
         return 3;
@@ -225,6 +275,9 @@ int main(int argc, char** argv)
         answer_right();
     } else if (mode == "trailing") {
         say("2 2\n1 1 2\n");
+    } else if (mode == "trailing-partial") {
+        answer_right();
+        say("1 1");
     } else if (mode == "hang-after-answer") {
         say("2 2\n");
         sleep(30);
@@ -290,6 +343,29 @@ int main(int argc, char** argv)
             }
         });
         answer_right();
+    } else if (mode == "kills-the-launcher") {
+        // On the first run ($FAKE_RECORD empty), the parent of our host: the process that starts
+        // every run. Then a right answer, as every later run gives.
+        if (const char* path = std::getenv("FAKE_RECORD"))
+            if (std::ifstream(path).peek() == EOF) {
+                std::ifstream stat("/proc/" + std::to_string(getppid()) + "/stat");
+                std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+                pid_t launcher = std::atoi(text.c_str() + text.rfind(')') + 4);
+                // What the launcher and our host hold open, before the launcher goes.
+                std::ofstream(path) << launcher << '\n' << open_descriptors(launcher) << '\n'
+                                    << open_descriptors(getppid()) << '\n';
+                kill(launcher, SIGKILL);
+            }
+        answer_by_all_pairs(n);
+    } else if (mode == "kills-its-host") {
+        // A child that leaves the session spins, then lives on holding the pipes; then the
+        // run's host, our parent, is killed, so that the child comes to the referee itself.
+        escaped_child([] {
+            for (clock_t end = std::clock() + CLOCKS_PER_SEC * 3 / 10; std::clock() < end;) {
+            }
+        });
+        kill(getppid(), SIGKILL);
+        pause();
     } else if (mode == "escaped-child-hogs") {
         escaped_child([] { grow_to(201 << 10); });
         answer_right();
@@ -298,28 +374,7 @@ int main(int argc, char** argv)
         pthread_create(&grower, nullptr, grow_300_mb, nullptr);
         pthread_exit(nullptr);
     } else if (mode == "all-pairs") {
-        // Asks about every pair, answers right, and appends "n" and every reply to $FAKE_RECORD.
-        std::string record = std::to_string(n);
-        int distinct = 0;
-        for (int i = 1; i <= n; ++i) {
-            bool seen = false;
-            for (int j = i + 1; j <= n; ++j) {
-                std::printf("1 %d %d\n", i, j);
-                std::fflush(stdout);
-                int r = reply();
-                record += " " + std::to_string(r);
-            }
-            for (int j = 1; j < i && !seen; ++j) {
-                std::printf("1 %d %d\n", j, i);
-                std::fflush(stdout);
-                seen = reply() == 0;
-            }
-            distinct += !seen;
-        }
-        if (const char* path = std::getenv("FAKE_RECORD"))
-            std::ofstream(path, std::ios::app) << record << '\n';
-        std::printf("2 %d\n", distinct);
-        std::fflush(stdout);
+        answer_by_all_pairs(n);
     } else if (mode == "slow-wrong") {
         usleep(300000);
         say("2 99\n");

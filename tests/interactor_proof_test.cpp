@@ -196,6 +196,27 @@ TEST(RefereeProof, ReplyLogKeepsDistinctPairsInSixteenBytesEach)
     EXPECT_EQ(seen, log.pairs());
 }
 
+TEST(RefereeProof, ReplyLogSearchesOnPastItsLastSlot)
+{
+    ReplyLog log;
+    const std::size_t last = log.capacity() - 1;
+    std::vector<std::pair<long long, long long>> at_end;
+    for (long long y = 2; at_end.size() < 3; ++y)
+        if (log.home(1, y) == last)
+            at_end.push_back({1, y});
+    for (auto [x, y] : at_end)
+        log.add(x, y, -1);
+    for (auto [x, y] : at_end)
+        log.add(y, x, 1);  // the same pairs again, found past the end
+    EXPECT_EQ(log.pairs(), 3u);
+    std::size_t seen = 0;
+    log.each([&](long long x, long long y, int reply) {
+        seen += std::find(at_end.begin(), at_end.end(), std::pair<long long, long long>{x, y}) != at_end.end();
+        EXPECT_EQ(reply, -1);
+    });
+    EXPECT_EQ(seen, 3u);
+}
+
 TEST(RefereeProof, ReplyLogHoldsItemsUpToThe31BitLimit)
 {
     const long long top = 2147483647;

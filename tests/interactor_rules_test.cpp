@@ -200,6 +200,21 @@ TEST(RefereeRules, AnswerVerdicts)
     }
 }
 
+TEST(RefereeRules, QuotedEscapesEveryByteOutsidePrintableAscii)
+{
+    const std::string every = std::string("\0\x1f \x7e\x7f\x80\xff\"\\a", 10);
+    EXPECT_EQ(::quoted(every), "\"\\x00\\x1f ~\\x7f\\x80\\xff\\\"\\\\a\"");
+}
+
+TEST(RefereeRules, ValuesAreShownUpTo32Items)
+{
+    for (std::size_t n : {32u, 33u}) {
+        Verdict v = judge_answer(1, Dialogue(std::vector<long long>(n, 5), std::nullopt, std::nullopt).proof(), 0,
+                                 {0, false, exit_with(0)});
+        EXPECT_EQ(v.detail.find(", and the values 0 1 2 ") != std::string::npos, n == 32) << v.detail;
+    }
+}
+
 TEST(RefereeRules, EndingText)
 {
     EXPECT_EQ(exit_with(0).text(), "exit status 0");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "process.hpp"
 
@@ -83,7 +84,8 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         {"item-zero", {}, "PROTOCOL: item outside 1..3 in \"1 0 1\" (", 1},
         {"leading-zero", {}, "PROTOCOL: malformed line \"1 01 2\" after 0 queries (", 1},
         {"trailing", {}, "PROTOCOL: output after the answer line: \"1 1 2\" (", 1},
-        {"flood", {}, "PROTOCOL: line longer than 64 characters: \"1111111111", 1},
+        {"trailing-partial", {}, "PROTOCOL: output after the answer line: \"1 1\" (", 1},
+        {"flood", {}, "PROTOCOL: line longer than 64 characters: \"0123456789012345678901234567890123456789012345678901234567890123\"... (", 1},
         {"endless", {"--limit", "5"}, "LIMIT: query 6 exceeds the limit of 5: \"1 1 2\" (", 1},
         {"endless", {"--time-limit", "1.5"}, "TIME: the run went past the time limit of 1.5 s after ", 2.5},
         {"hang", {"--time-limit", "0.5"}, "TIME: the run went past the time limit of 0.5 s after 0 queries (", 1.5},
@@ -98,6 +100,7 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         {"exit-early", {}, "CRASHED: ended before its answer line after 0 queries: exit status 3 (", 1},
         {"exit-child-keeps-pipes", {}, "CRASHED: ended before its answer line after 0 queries: exit status 3 (", 1},
         {"kill-group", {}, "CRASHED: ended before its answer line after 0 queries: killed by signal 9", 1},
+        {"kills-its-host", {}, "CRASHED: ended before its answer line after 0 queries: its exit status could not be observed (", 2},
         {"close-output", {}, "CRASHED: closed its output before its answer line after 0 queries, and was still running 1000 ms later (", 2},
         {"stop-reading", {}, "CRASHED: stopped reading its input after 1 queries, and wrote nothing more for 1000 ms (", 2},
         {"queries-then-sleep", {}, "CRASHED: stopped reading its input after 40000 queries, and wrote nothing more for 1000 ms (", 0.6},
@@ -263,16 +266,60 @@ TEST(InteractorFigures, CpuOfEveryProcessCounts)
 {
     TempDir dir;
     write_file(dir.path() / "values", "7 7 3\n");
-    // A child that leaves the session spins for 300 ms before the main process answers.
-    RefereedRun run = referee({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--", FAKE_SOLUTION_PATH,
-                               "escaped-child-spins"},
-                              dir);
-    EXPECT_EQ(run.result.out.rfind("OK: answered 2 with 2 queries (", 0), 0u) << run.result.out;
-    long long wall = 0, cpu = 0;
-    double mb = 0;
-    std::sscanf(run.result.out.c_str() + run.result.out.rfind(" ("), " (%lld ms, CPU %lld ms, %lf MB)", &wall, &cpu, &mb);
-    EXPECT_GE(cpu, 250) << run.result.out;
-    EXPECT_TRUE(run.left.empty());
+    // A child that leaves the session spins for 300 ms; its host stays, or is killed, so that
+    // the child is reaped by the host, or by the interactor itself.
+    for (const char* mode : {"escaped-child-spins", "kills-its-host"}) {
+        SCOPED_TRACE(mode);
+        RefereedRun run =
+            referee({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--", FAKE_SOLUTION_PATH, mode}, dir);
+        long long wall = 0, cpu = 0;
+        double mb = 0;
+        std::sscanf(run.result.out.c_str() + run.result.out.rfind(" ("), " (%lld ms, CPU %lld ms, %lf MB)", &wall, &cpu,
+                    &mb);
+        EXPECT_GE(cpu, 250) << run.result.out;
+        EXPECT_TRUE(run.left.empty());
+    }
+}
+
+// Killing the process that starts every run takes with it only the runs it was hosting: the
+// runs after it are started by the interactor itself, and everything is still reaped.
+TEST(InteractorHostile, LosingTheLauncherStopsNoLaterRun)
+{
+    TempDir dir;
+    const std::string record = (dir.path() / "record").string();
+    write_file(record, "");
+    setenv("FAKE_RECORD", record.c_str(), 1);
+    setenv("FAKE_PID_FILE", (dir.path() / "pids").c_str(), 1);
+    ProcessResult r = run_process({INTERACTOR_PATH, "--stress", "12", "--seed", "1", "--max-n", "20", "--jobs", "1",
+                                   "--save", (dir.path() / "case").string(), "--", FAKE_SOLUTION_PATH,
+                                   "kills-the-launcher"},
+                                  "", {}, 60000);
+    unsetenv("FAKE_RECORD");
+    unsetenv("FAKE_PID_FILE");
+    // The first run dies with its host; every run after it, shrinking and reruns, is sound.
+    EXPECT_EQ(r.out.rfind("FAILED: run 1 of 12 (seed 1, n = 17, ", 0), 0u) << r.out << r.err;
+    EXPECT_NE(r.out.find("CRASHED: ended before its answer line after "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nflaky: 0 of 5 reruns"), std::string::npos) << r.out;
+    std::istringstream lines(read_file(record));
+    std::string launcher_line, launcher_fds, host_fds;
+    std::getline(lines, launcher_line);
+    std::getline(lines, launcher_fds);
+    std::getline(lines, host_fds);
+    const pid_t launcher = std::atoi(launcher_line.c_str());
+    EXPECT_GT(launcher, 0);
+    EXPECT_NE(kill(launcher, 0), 0) << "the launcher was killed";
+    // The helpers hold nothing of the interactor's but its stderr: /dev/null for stdin and
+    // stdout, and their own socket or report pipe.
+    for (const std::string& fds : {launcher_fds, host_fds}) {
+        EXPECT_EQ(fds.rfind("0:/dev/null 1:/dev/null 2:", 0), 0u) << fds;
+        EXPECT_EQ(std::count(fds.begin(), fds.end(), ' '), 3) << "0, 1, 2 and one of their own: " << fds;
+    }
+    EXPECT_NE(launcher_fds.find(":socket:"), std::string::npos) << launcher_fds;
+    EXPECT_NE(host_fds.find(":pipe:"), std::string::npos) << host_fds;
+    std::vector<pid_t> left = survivors(dir.path() / "pids");
+    EXPECT_TRUE(left.empty()) << left.size() << " processes of the runs are left";
+    for (pid_t p : left)
+        kill(p, SIGKILL);
 }
 
 // A parent may start the interactor with signals blocked; its timers hold all the same.
@@ -333,6 +380,36 @@ TEST(InteractorTranscript, MarksEachLineWithItsDirection)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(dir.path() / "log"),
               "> 3\n< 1 1 2\n> 1\n< 1 2 3\n> -1\n< 1 1 3\n> 0\n< 1 2 3\n> -1\n< 1 3 1\n> 0\n< 2 2\n");
+}
+
+TEST(InteractorTranscript, HoldsEverythingReceivedWhateverTheVerdict)
+{
+    TempDir dir;
+    write_file(dir.path() / "values", "7 7 3\n");
+    const std::string both_queries = "> 3\n< 1 1 2\n> 0\n< 1 1 3\n> 1\n";
+    struct Case {
+        const char* mode;
+        std::string transcript;
+    };
+    const Case cases[] = {
+        {"right", both_queries + "< 2 2\n"},
+        {"wrong", both_queries + "< 2 4\n"},
+        {"half-line-then-hang", "> 3\n< 1 1\n"},  // IDLE: what came of a line is there too
+        {"no-newline", "> 3\n< 2 2\n"},
+        {"exit-early", "> 3\n"},                   // nothing received, and no empty line for it
+        {"crash", "> 3\n< 1 1 2\n> 0\n"},
+        {"trailing", "> 3\n< 2 2\n< 1 1 2\n"},
+        {"trailing-partial", both_queries + "< 2 2\n< 1 1\n"},
+        {"malformed", "> 3\n< 1 1  2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::filesystem::path log = dir.path() / (std::string(c.mode) + ".log");
+        run_process({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--timeout", "500", "--transcript",
+                     log.string(), "--", FAKE_SOLUTION_PATH, c.mode},
+                    "");
+        EXPECT_EQ(read_file(log), c.transcript);
+    }
 }
 
 TEST(InteractorTranscript, RandomModeSendsTheRequestedValues)

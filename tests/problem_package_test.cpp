@@ -208,6 +208,8 @@ TEST(ProblemPackage, StandsAloneAndZipsWhatItHolds)
     const std::string statement = read_file(package / "problem_statement" / "problem.en.tex");
     EXPECT_NE(statement.find("at most 15000 questions"), std::string::npos);
     EXPECT_NE(statement.find("1009"), std::string::npos);
+    EXPECT_NE(statement.find("\\texttt{1 3 1}"), std::string::npos) << "the sample dialogue";
+    EXPECT_EQ(statement.find("@SAMPLE_DIALOGUE@"), std::string::npos);
     // The zip holds the same files, problem.yaml at its root.
     ProcessResult listing = run_process({"/bin/sh", "-c", "cmake -E tar tf '" + package.string() + ".zip'"}, "");
     EXPECT_EQ(listing.status, 0) << listing.err;
@@ -238,6 +240,7 @@ TEST(ProblemValidator, JudgesEveryWayASolutionCanMisbehave)
          "WRONG: answered 2, but the replies allow 1 to 3 distinct values"},
         {{PLANTED_FAULT_PATH, "no-queries"}, Judged::kWrongAnswer, "WRONG: answered 1, but the replies allow 1 to 3"},
         {{FAKE_SOLUTION_PATH, "trailing"}, Judged::kWrongAnswer, "PROTOCOL: output after the answer line: \"1 1 2\""},
+        {{FAKE_SOLUTION_PATH, "trailing-partial"}, Judged::kWrongAnswer, "PROTOCOL: output after the answer line: \"1 1\""},
         {{FAKE_SOLUTION_PATH, "no-newline"}, Judged::kWrongAnswer, "PROTOCOL: the last line has no newline: \"2 2\""},
         {{FAKE_SOLUTION_PATH, "malformed"}, Judged::kWrongAnswer, "PROTOCOL: malformed line \"1 1  2\""},
         {{FAKE_SOLUTION_PATH, "item-zero"}, Judged::kWrongAnswer, "PROTOCOL: item outside 1..3"},
@@ -280,15 +283,20 @@ TEST(ProblemValidator, ItsOwnFailuresAreNeitherVerdict)
     write_file(dir.path() / "wrong.ans", "3\n");
     write_file(dir.path() / "case.ans", "2\n");
     write_file(dir.path() / "bad.in", "values 3\n7 x 3\n");
+    write_file(dir.path() / "negative.in", "values -1\n");
+    write_file(dir.path() / "zero.ans", "0\n");
+    const std::string d = dir.path().string() + "/";
     struct Case {
         fs::path in, ans;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {dir.path() / "missing.in", dir.path() / "case.ans", "referee: cannot read "},
-        {dir.path() / "bad.in", dir.path() / "case.ans", "referee: "},
-        {dir.path() / "case.in", dir.path() / "missing.ans", "referee: cannot read the count in "},
-        {dir.path() / "case.in", dir.path() / "wrong.ans", "referee: "},
+        {dir.path() / "missing.in", dir.path() / "case.ans", "referee: cannot read " + d + "missing.in: No such file"},
+        {dir.path() / "bad.in", dir.path() / "case.ans", "referee: " + d + "bad.in: a value is not an integer\n"},
+        {dir.path() / "negative.in", dir.path() / "zero.ans", "referee: " + d + "negative.in: -1 values\n"},
+        {dir.path() / "case.in", dir.path() / "missing.ans", "referee: cannot read the count in " + d + "missing.ans\n"},
+        {dir.path() / "case.in", dir.path() / "wrong.ans",
+         "referee: " + d + "wrong.ans says 3, but the values have 2 distinct\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in.filename().string() + " " + c.ans.filename().string());

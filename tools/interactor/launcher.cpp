@@ -138,6 +138,7 @@ void detach(int a, int b, int c)
     ssize_t got;
     while ((got = read(failed[0], &e, sizeof e)) < 0 && errno == EINTR) {
     }
+    close(failed[0]);
     if (pid < 0 || got == (ssize_t)sizeof e) {
         r.value = pid < 0 ? errno : e;
         report(reports, r);
@@ -281,15 +282,13 @@ int Launcher::start(int in, int out)
     c->cmsg_type = SCM_RIGHTS;
     c->cmsg_len = CMSG_LEN(sizeof fds);
     std::memcpy(CMSG_DATA(c), fds, sizeof fds);
-    ssize_t sent;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        while ((sent = sendmsg(socket_, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
-        }
+    std::lock_guard<std::mutex> lock(mutex_);
+    ssize_t sent = -1;
+    while (!gone_ && (sent = sendmsg(socket_, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
     }
     if (sent != 1) {
         // The launcher is gone (a solution may kill it): start the host from here instead.
-        std::lock_guard<std::mutex> lock(mutex_);
+        gone_ = true;
         const pid_t referee = getpid();
         pid_t pid = fork();
         if (pid == 0)
@@ -304,6 +303,12 @@ int Launcher::start(int in, int out)
     }
     close(reports[1]);
     return reports[0];
+}
+
+void Launcher::lost()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    gone_ = true;
 }
 
 bool Launcher::hosts(pid_t host)

@@ -53,6 +53,8 @@ public:
     int start(int in, int out);
     pid_t pid() const { return pid_; }
     const std::vector<std::string>& command() const { return command_; }
+    // The launcher died with a request unanswered: every start from now on is made from here.
+    void lost();
     // Hosts started by the referee itself, when the launcher was gone: its children to reap.
     bool hosts(pid_t host);
     void forget(pid_t host);
@@ -63,5 +65,6 @@ private:
     pid_t pid_ = -1;
     int socket_ = -1;
     std::mutex mutex_;
+    bool gone_ = false;
     std::set<pid_t> own_hosts_;
 };

@@ -29,7 +29,7 @@ void ReplyLog::add(long long x, long long y, int reply)
     const std::uint64_t slot = pair << 2 | (std::uint64_t)((reply > 0) - (reply < 0) + 2);
     if (4 * (used_ + 1) > 3 * slots_.size())
         grow();
-    for (std::size_t at = home(pair);; at = at + 1 == slots_.size() ? 0 : at + 1) {
+    for (std::size_t at = home(pair);; at = next(at)) {
         if (slots_[at] == 0) {
             slots_[at] = slot;
             ++used_;
@@ -46,7 +46,7 @@ void ReplyLog::grow()
     old.swap(slots_);
     for (std::uint64_t slot : old)
         if (slot != 0)
-            for (std::size_t at = home(slot >> 2);; at = at + 1 == slots_.size() ? 0 : at + 1)
+            for (std::size_t at = home(slot >> 2);; at = next(at))
                 if (slots_[at] == 0) {
                     slots_[at] = slot;
                     break;

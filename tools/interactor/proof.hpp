@@ -24,6 +24,9 @@ public:
     void add(long long x, long long y, int reply);
     std::size_t pairs() const { return used_; }
     std::size_t capacity() const { return slots_.size(); }
+    // The slot where the search for the pair x < y starts; the search goes on from the last
+    // slot to the first.
+    std::size_t home(long long x, long long y) const { return home((std::uint64_t)x << 31 | (std::uint64_t)y); }
 
     // Calls f(x, y, reply) once for every pair, with x < y and reply -1, 0 or 1.
     template <class F>
@@ -36,6 +39,7 @@ public:
 
 private:
     std::size_t home(std::uint64_t pair) const;
+    std::size_t next(std::size_t at) const { return at + 1 == slots_.size() ? 0 : at + 1; }
     void grow();
     std::vector<std::uint64_t> slots_;  // pair << 2 | (reply + 2); 0 is an empty slot
     std::size_t used_ = 0;

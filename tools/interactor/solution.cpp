@@ -219,41 +219,19 @@ std::string Figures::text() const
 Solution::Solution(Launcher& launcher, Clock::time_point run_deadline, long long memory_limit_kb)
     : launcher_(launcher), run_deadline_(run_deadline), memory_limit_kb_(memory_limit_kb)
 {
-    int to[2], from[2];
-    if (pipe2(to, O_CLOEXEC) != 0)
-        throw StartError(std::string("cannot make pipes: ") + std::strerror(errno));
-    if (pipe2(from, O_CLOEXEC) != 0) {
-        int e = errno;
-        close(to[0]);
-        close(to[1]);
-        throw StartError(std::string("cannot make pipes: ") + std::strerror(e));
-    }
-    in_ = to[1];
-    out_ = from[0];
-    try {
-        reports_ = launcher.start(to[0], from[1]);
-    } catch (...) {
-        for (int fd : {to[0], from[1], in_, out_})
-            close(fd);
-        throw;
-    }
-    close(to[0]);
-    close(from[1]);
-    fcntl(in_, F_SETFL, O_NONBLOCK);
-    fcntl(reports_, F_SETFL, O_NONBLOCK);
-    // The host's word: started, or why not.
-    while (pid_ < 0 && !host_gone_ && start_errno_ == 0 && Clock::now() < run_deadline_) {
-        pollfd p{reports_, POLLIN, 0};
-        poll(&p, 1, ms_until(run_deadline_));
-        take_reports();
+    // A request that the launcher took with it when it died is never answered: once no host at
+    // all has reported, the run is started again, from here.
+    if (!start() && host_ < 0 && start_errno_ == 0 && Clock::now() < run_deadline_) {
+        close_all();
+        host_gone_ = false;
+        launcher.lost();
+        start();
     }
     if (pid_ < 0) {
         if (host_ > 0 && !host_gone_)
             kill(host_, SIGKILL);  // and with it what it was starting
+        close_all();
         stopped_ = true;  // nothing runs: no watchdog to end
-        close(in_);
-        close(out_);
-        close(reports_);
         throw StartError("cannot run " + launcher.command().front() + ": " +
                          (start_errno_ ? std::strerror(start_errno_) : "it did not start in time"));
     }
@@ -276,6 +254,49 @@ Solution::Solution(Launcher& launcher, Clock::time_point run_deadline, long long
         }
     });
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool Solution::start()
+{
+    int to[2], from[2];
+    if (pipe2(to, O_CLOEXEC) != 0)
+        throw StartError(std::string("cannot make pipes: ") + std::strerror(errno));
+    if (pipe2(from, O_CLOEXEC) != 0) {
+        int e = errno;
+        close(to[0]);
+        close(to[1]);
+        throw StartError(std::string("cannot make pipes: ") + std::strerror(e));
+    }
+    in_ = to[1];
+    out_ = from[0];
+    try {
+        reports_ = launcher_.start(to[0], from[1]);
+    } catch (...) {
+        for (int fd : {to[0], from[1]})
+            close(fd);
+        close_all();
+        throw;
+    }
+    close(to[0]);
+    close(from[1]);
+    fcntl(in_, F_SETFL, O_NONBLOCK);
+    fcntl(reports_, F_SETFL, O_NONBLOCK);
+    // The host's word: started, or why not.
+    while (pid_ < 0 && !host_gone_ && start_errno_ == 0 && Clock::now() < run_deadline_) {
+        pollfd p{reports_, POLLIN, 0};
+        poll(&p, 1, ms_until(run_deadline_));
+        take_reports();
+    }
+    return pid_ > 0;
+}
+
+void Solution::close_all()
+{
+    for (int* fd : {&in_, &out_, &reports_})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
 }
 
 void Solution::take(const HostReport& r)

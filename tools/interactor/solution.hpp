@@ -87,6 +87,8 @@ public:
     bool over_memory() const { return memory_limit_kb_ > 0 && figures_.peak_kb > memory_limit_kb_; }
 
 private:
+    bool start();         // pipes, a host, and its first word; whether the solution runs
+    void close_all();
     void take_reports();  // what the host has reported so far
     void take(const HostReport& r);
     void tick();          // reports and memory, once per tick
