@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -374,6 +375,17 @@ int main(int argc, char** argv)
         pthread_create(&grower, nullptr, grow_300_mb, nullptr);
         pthread_exit(nullptr);
     } else if (mode == "all-pairs") {
+        answer_by_all_pairs(n);
+    } else if (mode == "cpus" && argc > 2) {
+        // Appends the CPUs it may use to the file named by its second argument, then answers.
+        std::string list;
+        cpu_set_t cpus;
+        if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
+            for (int c = 0; c < CPU_SETSIZE; ++c)
+                if (CPU_ISSET(c, &cpus))
+                    list += (list.empty() ? "" : " ") + std::to_string(c);
+        std::ofstream(argv[2], std::ios::app) << list << '\n';
+        usleep(20000);  // long enough for every stress job to take runs
         answer_by_all_pairs(n);
     } else if (mode == "slow-wrong") {
         usleep(300000);

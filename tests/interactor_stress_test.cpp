@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 
+#include <sched.h>
+
 #include <chrono>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -163,6 +166,43 @@ TEST(InteractorStress, RefereesExactlyTheRunsAskedForInOrder)
         EXPECT_EQ(line, expected.str()) << "run " << run + 1;
     }
     EXPECT_EQ(run, 40) << "runs refereed";
+}
+
+TEST(InteractorStress, EachJobHoldsItsRunsToACpuOfItsOwn)
+{
+    cpu_set_t usable;
+    ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+    std::set<std::string> all;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &usable))
+            all.insert(std::to_string(c));
+    TempDir dir;
+    const std::string record = (dir.path() / "cpus").string();
+    ProcessResult r = run_process({INTERACTOR_PATH, "--stress", "12", "--max-n", "4", "--jobs", "2", "--save",
+                                   (dir.path() / "case").string(), "--", FAKE_SOLUTION_PATH, "cpus", record},
+                                  "", {}, 60000);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::istringstream lines(read_file(record));
+    std::set<std::string> used;
+    int runs = 0;
+    for (std::string line; std::getline(lines, line); ++runs) {
+        EXPECT_EQ(all.count(line), 1u) << "one usable CPU per run, not \"" << line << '"';
+        used.insert(line);
+    }
+    EXPECT_EQ(runs, 12);
+    EXPECT_EQ(used.size(), std::min<std::size_t>(all.size(), 2)) << "each job on its own CPU";
+
+    // A single run is not held: the solution may use every CPU the interactor may.
+    write_file(dir.path() / "values", "7 7 3");
+    std::filesystem::remove(record);
+    ASSERT_EQ(run_process({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--", FAKE_SOLUTION_PATH,
+                           "cpus", record},
+                          "")
+                  .status,
+              0);
+    std::istringstream single(read_file(record));
+    std::set<std::string> free{std::istream_iterator<std::string>(single), std::istream_iterator<std::string>()};
+    EXPECT_EQ(free, all);
 }
 
 TEST(InteractorStress, ShrunkCaseIsOneMinimalAndReplaysAsReported)

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #endif
@@ -18,6 +19,23 @@
 #include <initializer_list>
 
 namespace {
+
+#ifdef __linux__
+using Cpus = cpu_set_t;
+#else
+using Cpus = char;  // nothing to hold
+#endif
+
+// The CPUs the calling thread may use; none when they cannot be read (then nothing is held).
+Cpus caller_cpus()
+{
+    Cpus cpus{};
+#ifdef __linux__
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        CPU_ZERO(&cpus);
+#endif
+    return cpus;
+}
 
 // Only async-signal-safe calls from here to the end of the namespace: a launcher or host may be
 // forked from a process with threads.
@@ -106,13 +124,17 @@ void detach(int a, int b, int c)
     _exit(127);
 }
 
-// The host of one run: starts the solution, then reaps every process of the run as it ends and
-// reports it, until none is left.
-[[noreturn]] void host(char* const* argv, int in, int out, int reports, pid_t parent)
+// The host of one run: starts the solution on the given CPUs, then reaps every process of the
+// run as it ends and reports it, until none is left.
+[[noreturn]] void host(char* const* argv, int in, int out, int reports, pid_t parent, const Cpus& cpus)
 {
     die_with_parent(parent);
 #ifdef __linux__
     prctl(PR_SET_CHILD_SUBREAPER, 1);
+    if (CPU_COUNT(&cpus) > 0)
+        sched_setaffinity(0, sizeof cpus, &cpus);
+#else
+    (void)cpus;
 #endif
     detach(in, out, reports);
     signal(SIGCHLD, SIG_DFL);  // the launcher ignores it, and an ignored SIGCHLD hides exit statuses
@@ -199,8 +221,8 @@ void detach(int a, int b, int c)
     detach(socket, -1, -1);
     signal(SIGCHLD, SIG_IGN);  // hosts are reaped by the system
     for (;;) {
-        char byte;
-        iovec io{&byte, 1};
+        Cpus cpus;
+        iovec io{&cpus, sizeof cpus};
         alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))];
         msghdr message{};
         message.msg_iov = &io;
@@ -210,7 +232,7 @@ void detach(int a, int b, int c)
         ssize_t got = recvmsg(socket, &message, 0);
         if (got < 0 && errno == EINTR)
             continue;
-        cmsghdr* c = got > 0 ? CMSG_FIRSTHDR(&message) : nullptr;
+        cmsghdr* c = got == (ssize_t)sizeof cpus ? CMSG_FIRSTHDR(&message) : nullptr;
         if (!c || c->cmsg_type != SCM_RIGHTS || c->cmsg_len != CMSG_LEN(3 * sizeof(int)))
             _exit(0);
         int fds[3];
@@ -220,7 +242,7 @@ void detach(int a, int b, int c)
         pid_t pid = fork();
         if (pid == 0) {
             close(socket);
-            host(argv, fds[0], fds[1], fds[2], getppid());
+            host(argv, fds[0], fds[1], fds[2], getppid(), cpus);
         }
         if (pid < 0) {
             HostReport r;
@@ -263,14 +285,39 @@ Launcher::~Launcher()
     }
 }
 
+std::vector<int> usable_cpus()
+{
+    std::vector<int> list;
+#ifdef __linux__
+    Cpus cpus{};
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &cpus))
+                list.push_back(c);
+#endif
+    return list;
+}
+
+void hold_to_cpu(int cpu)
+{
+#ifdef __linux__
+    Cpus one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+#else
+    (void)cpu;
+#endif
+}
+
 int Launcher::start(int in, int out)
 {
     int reports[2];
     if (pipe2(reports, O_CLOEXEC) != 0)
         throw StartError(std::string("cannot make pipes: ") + std::strerror(errno));
     int fds[3] = {in, out, reports[1]};
-    char byte = 0;
-    iovec io{&byte, 1};
+    Cpus cpus = caller_cpus();
+    iovec io{&cpus, sizeof cpus};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
     msghdr message{};
     message.msg_iov = &io;
@@ -286,13 +333,13 @@ int Launcher::start(int in, int out)
     ssize_t sent = -1;
     while (!gone_ && (sent = sendmsg(socket_, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
     }
-    if (sent != 1) {
+    if (sent != (ssize_t)sizeof cpus) {
         // The launcher is gone (a solution may kill it): start the host from here instead.
         gone_ = true;
         const pid_t referee = getpid();
         pid_t pid = fork();
         if (pid == 0)
-            host(argv_.data(), in, out, reports[1], referee);
+            host(argv_.data(), in, out, reports[1], referee, cpus);
         if (pid < 0) {
             int e = errno;
             close(reports[0]);

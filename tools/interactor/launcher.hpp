@@ -10,6 +10,10 @@
 // whatever session or group it moves to, so the run's processes are exactly the host's
 // descendants, for memory, for stopping and for reaping; and runs held at the same time stay
 // apart. The host reports how the solution ended and what the run's processes used.
+//
+// A run is held to the CPUs of the thread that starts it. A run's two sides take turns, and
+// on a machine of several CPUs they hand over much faster on one CPU than across two, so each
+// stress job holds itself, and with it its runs, to a CPU of its own (Linux).
 #pragma once
 
 #include <sys/types.h>
@@ -40,6 +44,11 @@ struct HostReport {
     std::int64_t peak_kb = 0;
 };
 
+// The CPUs this process may use, ascending (Linux; elsewhere none: nothing is held).
+std::vector<int> usable_cpus();
+// Holds the calling thread, and the runs it starts from now on, to one CPU.
+void hold_to_cpu(int cpu);
+
 class Launcher {
 public:
     // Forks the launcher; every start runs `command`. Throws StartError.
@@ -48,8 +57,9 @@ public:
     Launcher(const Launcher&) = delete;
     Launcher& operator=(const Launcher&) = delete;
 
-    // Starts a host for one run with in and out as the solution's stdin and stdout; returns
-    // the read end of the host's reports, which ends when the host has exited.
+    // Starts a host for one run with in and out as the solution's stdin and stdout, on the
+    // calling thread's CPUs; returns the read end of the host's reports, which ends when the
+    // host has exited.
     int start(int in, int out);
     pid_t pid() const { return pid_; }
     const std::vector<std::string>& command() const { return command_; }

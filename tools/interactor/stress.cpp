@@ -97,14 +97,20 @@ void check_writable(const std::string& path)
 
 class Stress {
 public:
-    Stress(Launcher& launcher, const Options& o) : launcher_(launcher), o_(o), start_(Clock::now()) {}
+    Stress(Launcher& launcher, const Options& o)
+        : launcher_(launcher), o_(o), start_(Clock::now()), cpus_(usable_cpus())
+    {
+    }
 
     int run()
     {
         std::vector<std::thread> workers;
         working_ = o_.jobs;
         for (int j = 0; j < o_.jobs; ++j)
-            workers.emplace_back([this] { work(); });
+            workers.emplace_back([this, j] {
+                hold_to_own_cpu(j);
+                work();
+            });
         {
             std::unique_lock<std::mutex> lock(mutex_);
             do
@@ -132,6 +138,13 @@ private:
         std::vector<long long> values;
         Outcome outcome;
     };
+
+    // Each job, with the runs it starts, on a CPU of its own while there are enough of them.
+    void hold_to_own_cpu(int job) const
+    {
+        if (!cpus_.empty())
+            hold_to_cpu(cpus_[(std::size_t)job % cpus_.size()]);
+    }
 
     RunRules rules_of(long long index) const
     {
@@ -190,6 +203,7 @@ private:
         const Failure& first = *failure_;
         const Kind kind = first.outcome.verdict.kind;
         const RunRules rules = rules_of(first.index);
+        hold_to_own_cpu(0);
         const auto shrink_start = Clock::now();
         long long shrink_runs = 0;
         bool out_of_budget = false;
@@ -249,6 +263,7 @@ private:
     Launcher& launcher_;
     const Options& o_;
     const Clock::time_point start_;
+    const std::vector<int> cpus_;
     Progress progress_;
     std::atomic<long long> next_{0};
     std::mutex mutex_;
