@@ -446,9 +446,9 @@ int main(int argc, char** argv)
     std::cout << "Measured on " << date << ", " << cpu << ", " << sysconf(_SC_NPROCESSORS_ONLN)
               << " cores, all processes pinned to one of them" << (quick ? " (quick run)" : "") << ".\n\n";
 
-    sortprobe_table(SORTPROBE_PATH, REPLAY_CLIENT_PATH, quick ? 3 : 21);
-    interactor_table(INTERACTOR_PATH, MINIMAL_JUDGE_PATH, SORTPROBE_PATH, quick ? 3 : 21);
-    stress_table(INTERACTOR_PATH, SORTPROBE_PATH, quick ? 30 : 120, quick ? 1 : 5);
+    sortprobe_table(SORTPROBE_PATH, REPLAY_CLIENT_PATH, quick ? 3 : 51);
+    interactor_table(INTERACTOR_PATH, MINIMAL_JUDGE_PATH, SORTPROBE_PATH, quick ? 3 : 51);
+    stress_table(INTERACTOR_PATH, SORTPROBE_PATH, quick ? 30 : 120, quick ? 1 : 9);
     fourmod_hard_table(FOURMOD_PATH, IO_FLOOR_PATH);
     fourmod_walk_table(FOURMOD_PATH, LITERAL_WALK_PATH, IO_FLOOR_PATH, quick ? 6 : 9);
     fs::current_path(fs::temp_directory_path());

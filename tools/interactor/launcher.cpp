@@ -294,6 +294,10 @@ std::vector<int> usable_cpus()
         for (int c = 0; c < CPU_SETSIZE; ++c)
             if (CPU_ISSET(c, &cpus))
                 list.push_back(c);
+    // From the CPU the caller runs on, so that interactors started side by side spread out.
+    auto here = std::find(list.begin(), list.end(), sched_getcpu());
+    if (here != list.end())
+        std::rotate(list.begin(), here, list.end());
 #endif
     return list;
 }

@@ -44,7 +44,8 @@ struct HostReport {
     std::int64_t peak_kb = 0;
 };
 
-// The CPUs this process may use, ascending (Linux; elsewhere none: nothing is held).
+// The CPUs this process may use, in ascending order from the one the caller runs on (Linux;
+// elsewhere none: nothing is held).
 std::vector<int> usable_cpus();
 // Holds the calling thread, and the runs it starts from now on, to one CPU.
 void hold_to_cpu(int cpu);
