@@ -146,7 +146,7 @@ const std::vector<Fault>& faults()
     return all;
 }
 
-// 1-minimal: no single item dropped, no two neighbouring values merged, no ranking keeps it failing.
+// 1-minimal: no single item dropped and no two neighbouring values merged keeps it failing.
 void expect_one_minimal(const std::vector<long long>& v, const std::function<bool(const std::vector<long long>&)>& fails)
 {
     ASSERT_TRUE(fails(v));
@@ -162,8 +162,15 @@ void expect_one_minimal(const std::vector<long long>& v, const std::function<boo
         std::replace(merged.begin(), merged.end(), level[i], level[i - 1]);
         EXPECT_FALSE(fails(merged)) << "values " << level[i - 1] << " and " << level[i] << " can merge";
     }
-    for (std::size_t i = 0; i < level.size(); ++i)
-        EXPECT_EQ(level[i], (long long)i) << "values are ranks";
+}
+
+// Failures that hold for any values of the same order end on the ranks 0, 1, 2, ...
+void expect_ranks(const std::vector<long long>& v)
+{
+    std::set<long long> levels(v.begin(), v.end());
+    long long rank = 0;
+    for (long long level : levels)
+        EXPECT_EQ(level, rank++) << "values are ranks";
 }
 
 TEST(StressShrink, EndsOneMinimalWithTheSmallestCase)
@@ -184,6 +191,7 @@ TEST(StressShrink, EndsOneMinimalWithTheSmallestCase)
                 return f.fails(v) ? Trial::kFails : Trial::kPasses;
             });
             expect_one_minimal(shrunk, f.fails);
+            expect_ranks(shrunk);
             EXPECT_EQ(shrunk.size(), f.items) << ::testing::PrintToString(shrunk);
             EXPECT_EQ(distinct(shrunk), f.distinct) << ::testing::PrintToString(shrunk);
             EXPECT_LT(tries, 2000);
@@ -214,19 +222,9 @@ TEST(StressShrink, EndsOneMinimalForAnyFailure)
         std::vector<long long> shrunk =
             shrink(start, [&](const std::vector<long long>& v) { return fails(v) ? Trial::kFails : Trial::kPasses; });
         SCOPED_TRACE(::testing::PrintToString(start) + " -> " + ::testing::PrintToString(shrunk));
-        ASSERT_TRUE(fails(shrunk));
-        for (std::size_t i = 0; i < shrunk.size(); ++i) {
-            std::vector<long long> fewer = shrunk;
-            fewer.erase(fewer.begin() + (long)i);
-            ASSERT_FALSE(fails(fewer)) << "item " << i << " can go";
-        }
-        std::set<long long> levels(shrunk.begin(), shrunk.end());
-        std::vector<long long> level(levels.begin(), levels.end());
-        for (std::size_t i = 1; i < level.size(); ++i) {
-            std::vector<long long> merged = shrunk;
-            std::replace(merged.begin(), merged.end(), level[i], level[i - 1]);
-            ASSERT_FALSE(fails(merged)) << "values " << level[i - 1] << " and " << level[i] << " can merge";
-        }
+        expect_one_minimal(shrunk, fails);
+        if (HasFailure())
+            return;
     }
 }
 
