@@ -97,38 +97,37 @@ std::string feedback_file(std::string dir, const char* name)
 }
 
 // The submission's output, a line at a time, within a fixed buffer: whatever it writes, no more
-// than the longest valid line is kept.
+// than the longest line judged is kept. At its end, and on a line too long, `line` is what came
+// after the last newline.
 class Lines {
 public:
     enum Result { kLine, kTooLong, kEnd };
     Result next(std::string_view& line)
     {
         for (;;) {
-            if (const void* nl = std::memchr(buf_ + head_, '\n', tail_ - head_)) {
-                std::size_t end = (std::size_t)(static_cast<const char*>(nl) - buf_);
-                line = std::string_view(buf_ + head_, end - head_);
-                head_ = end + 1;
-                return line.size() > kMaxLine ? kTooLong : kLine;
-            }
-            line = std::string_view(buf_ + head_, tail_ - head_);
-            if (tail_ - head_ > kMaxLine)
+            switch (buffer_.next(line)) {
+            case Buffer::kLine: return kLine;
+            case Buffer::kTooLong:
+                if (line.empty())
+                    line = buffer_.partial();
                 return kTooLong;
-            std::memmove(buf_, buf_ + head_, tail_ - head_);
-            tail_ -= head_;
-            head_ = 0;
-            ssize_t got = read(0, buf_ + tail_, sizeof buf_ - tail_);
+            case Buffer::kMore: break;
+            }
+            Buffer::Room room = buffer_.room();
+            ssize_t got = read(0, room.at, room.size);
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got <= 0)
+            if (got <= 0) {
+                line = buffer_.partial();
                 return kEnd;
-            tail_ += (std::size_t)got;
+            }
+            buffer_.filled((std::size_t)got);
         }
     }
-    std::string_view partial() const { return {buf_ + head_, tail_ - head_}; }
 
 private:
-    char buf_[1 << 16];
-    std::size_t head_ = 0, tail_ = 0;
+    using Buffer = LineBuffer<1 << 16>;
+    Buffer buffer_;
 };
 
 // Writes all of text; false once the submission no longer reads.
@@ -171,11 +170,10 @@ int main(int argc, char** argv)
     for (;;) {
         Lines::Result r = lines.next(line);
         if (r == Lines::kTooLong)
-            judge(feedback, {Kind::kProtocol, "line longer than " + std::to_string(kMaxLine) + " characters: " +
-                                                  quoted(line.substr(0, kMaxLine)) + "..."});
+            judge(feedback, line_too_long(line));
         if (r == Lines::kEnd) {
             if (!line.empty())
-                judge(feedback, {Kind::kProtocol, "the last line has no newline: " + quoted(line) + queries()});
+                judge(feedback, no_newline_at_end(line, dialogue.queries()));
             judge(feedback, {Kind::kCrashed, "ended before its answer line" + queries()});
         }
         Dialogue::Step step = dialogue.take(line);
@@ -185,7 +183,7 @@ int main(int argc, char** argv)
             // Nothing may follow the answer line: read to the end before accepting.
             std::string_view extra;
             if (lines.next(extra) != Lines::kEnd || !extra.empty())
-                judge(feedback, {Kind::kProtocol, "output after the answer line: " + quoted(extra.substr(0, kMaxLine))});
+                judge(feedback, output_after_answer(extra));
             Conduct conduct;
             conduct.undelivered = undelivered;
             conduct.ending = {true, false, 0};  // how it ended is the judge's to see

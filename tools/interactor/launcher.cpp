@@ -289,11 +289,10 @@ std::vector<int> usable_cpus()
 {
     std::vector<int> list;
 #ifdef __linux__
-    Cpus cpus{};
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
-        for (int c = 0; c < CPU_SETSIZE; ++c)
-            if (CPU_ISSET(c, &cpus))
-                list.push_back(c);
+    const Cpus cpus = caller_cpus();
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &cpus))
+            list.push_back(c);
     // From the CPU the caller runs on, so that interactors started side by side spread out.
     auto here = std::find(list.begin(), list.end(), sched_getcpu());
     if (here != list.end())

@@ -44,7 +44,7 @@ struct HostReport {
     std::int64_t peak_kb = 0;
 };
 
-// The CPUs this process may use, in ascending order from the one the caller runs on (Linux;
+// The CPUs the calling thread may use, in ascending order from the one it runs on (Linux;
 // elsewhere none: nothing is held).
 std::vector<int> usable_cpus();
 // Holds the calling thread, and the runs it starts from now on, to one CPU.

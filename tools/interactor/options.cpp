@@ -46,6 +46,13 @@ std::optional<long long> value_word(std::string_view word)
     return v;
 }
 
+void check_adversary_items(long long n)
+{
+    if (n > kMaxAdversaryItems)
+        throw UsageError("--adversary takes at most " + std::to_string(kMaxAdversaryItems) + " items, not " +
+                         std::to_string(n));
+}
+
 std::string file_text(const std::string& path)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -202,16 +209,14 @@ Options parse_options(int argc, char** argv)
         throw UsageError("--jobs goes with --stress");
     if (o.values_path.has_value() == o.random.has_value())
         throw UsageError("give one of --values FILE and --random N DISTINCT");
-    if (adversary && o.random && o.random->first > kMaxAdversaryItems)
-        throw UsageError("--adversary takes at most " + std::to_string(kMaxAdversaryItems) + " items, not " +
-                         std::to_string(o.random->first));
+    if (adversary && o.random)
+        check_adversary_items(o.random->first);  // before drawing millions of values
     return o;
 }
 
 void load_values(Options& o)
 {
     o.values = o.values_path ? read_values(*o.values_path) : random_values(o.random->first, o.random->second, o.seed);
-    if (o.rules.adversary && (long long)o.values.size() > kMaxAdversaryItems)
-        throw UsageError("--adversary takes at most " + std::to_string(kMaxAdversaryItems) + " items, not " +
-                         std::to_string(o.values.size()));
+    if (o.rules.adversary)
+        check_adversary_items((long long)o.values.size());
 }

@@ -56,7 +56,7 @@ Verdict hold(Solution& sol, Dialogue& dialogue, const RunRules& rules, Transcrip
                                                ", and was still running " + ms(rules.timeout_ms) + " later" +
                                                unterminated()};
         if (sol.ending().clean() && !sol.partial().empty())
-            return Verdict{Kind::kProtocol, "the last line has no newline: " + quoted(sol.partial()) + queries()};
+            return no_newline_at_end(sol.partial(), dialogue.queries());
         return Verdict{Kind::kCrashed,
                        "ended before its answer line" + queries() + ": " + sol.ending().text() + unterminated()};
     };
@@ -65,9 +65,7 @@ Verdict hold(Solution& sol, Dialogue& dialogue, const RunRules& rules, Transcrip
             log_partial();
         else
             log.received(line);
-        return Verdict{Kind::kProtocol, "line longer than " + std::to_string(kMaxLine) + " characters: " +
-                                            quoted((line.empty() ? sol.partial() : line).substr(0, kMaxLine)) +
-                                            "..."};
+        return line_too_long(line.empty() ? sol.partial() : line);
     };
 
     const std::string count = dialogue.count_line();
@@ -129,7 +127,7 @@ Verdict hold(Solution& sol, Dialogue& dialogue, const RunRules& rules, Transcrip
     switch (event) {
     case Solution::Event::kLine:
         log.received(extra);
-        return {Kind::kProtocol, "output after the answer line: " + quoted(extra.substr(0, kMaxLine))};
+        return output_after_answer(extra);
     case Solution::Event::kTooLong:
         return too_long(extra);
     case Solution::Event::kEnd:
@@ -137,7 +135,7 @@ Verdict hold(Solution& sol, Dialogue& dialogue, const RunRules& rules, Transcrip
     case Solution::Event::kDeadline:
         if (!sol.partial().empty()) {
             log_partial();
-            return {Kind::kProtocol, "output after the answer line: " + quoted(sol.partial().substr(0, kMaxLine))};
+            return output_after_answer(sol.partial());
         }
         break;
     case Solution::Event::kRunDeadline:

@@ -143,6 +143,23 @@ std::string Dialogue::last_sent() const
            quoted("1 " + std::to_string(last_x_) + " " + std::to_string(last_y_)) + ")";
 }
 
+Verdict line_too_long(std::string_view start)
+{
+    return {Kind::kProtocol,
+            "line longer than " + std::to_string(kMaxLine) + " characters: " + quoted(start.substr(0, kMaxLine)) + "..."};
+}
+
+Verdict output_after_answer(std::string_view extra)
+{
+    return {Kind::kProtocol, "output after the answer line: " + quoted(extra.substr(0, kMaxLine))};
+}
+
+Verdict no_newline_at_end(std::string_view last, long long queries)
+{
+    return {Kind::kProtocol,
+            "the last line has no newline: " + quoted(last) + " after " + std::to_string(queries) + " queries"};
+}
+
 std::string Ending::text() const
 {
     if (!observed)

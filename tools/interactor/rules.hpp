@@ -2,6 +2,7 @@
 // what is replied, and which verdict an answer gets by what the replies prove.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,49 @@ struct Verdict {
 
 // The longest line judged; far above the longest valid one, "1 2147483647 2147483647".
 constexpr std::size_t kMaxLine = 64;
+
+// What a solution wrote and was not yet taken, split into lines within a fixed buffer. Only a
+// line of at most kMaxLine characters is ever waited on, so a read always finds room once what
+// is kept has moved to the front.
+template <std::size_t kSize>
+class LineBuffer {
+    static_assert(kSize > kMaxLine + 1);
+
+public:
+    enum Result { kLine, kTooLong, kMore };
+    // The next line without its newline; kTooLong also when what came after the last newline
+    // is already too long (then `line` is empty: partial() holds it); kMore when a read must come first.
+    Result next(std::string_view& line)
+    {
+        if (const void* nl = std::memchr(buf_ + head_, '\n', tail_ - head_)) {
+            const std::size_t end = (std::size_t)(static_cast<const char*>(nl) - buf_);
+            line = std::string_view(buf_ + head_, end - head_);
+            head_ = end + 1;
+            return line.size() > kMaxLine ? kTooLong : kLine;
+        }
+        line = {};
+        return tail_ - head_ > kMaxLine ? kTooLong : kMore;
+    }
+    // What came after the last newline.
+    std::string_view partial() const { return {buf_ + head_, tail_ - head_}; }
+    // Where the next read goes, and how much it may take; filled() then counts what it took.
+    struct Room {
+        char* at;
+        std::size_t size;
+    };
+    Room room()
+    {
+        std::memmove(buf_, buf_ + head_, tail_ - head_);
+        tail_ -= head_;
+        head_ = 0;
+        return {buf_ + tail_, kSize - tail_};
+    }
+    void filled(std::size_t n) { tail_ += n; }
+
+private:
+    char buf_[kSize];
+    std::size_t head_ = 0, tail_ = 0;
+};
 
 // "-?[1-9][0-9]*" or "0" within 32 bits: the only number form a solution may write.
 std::optional<long long> canonical_int(std::string_view text);
@@ -70,6 +114,11 @@ private:
     long long last_x_ = 0, last_y_ = 0;
     std::string_view last_reply_;
 };
+
+// The verdicts on the shape of what a solution wrote, whoever referees it.
+Verdict line_too_long(std::string_view start);  // more than kMaxLine characters before a newline
+Verdict output_after_answer(std::string_view extra);
+Verdict no_newline_at_end(std::string_view last, long long queries);
 
 // How the solution's process ended, as the referee observed it.
 struct Ending {

@@ -409,15 +409,11 @@ Solution::Event Solution::next_line(std::string_view& line, Clock::time_point de
 {
     // While lines come, nothing else is looked at: the clock, the host and the memory once a tick.
     for (;;) {
-        if (const void* nl = std::memchr(buffer_ + head_, '\n', tail_ - head_)) {
-            std::size_t end = (std::size_t)(static_cast<const char*>(nl) - buffer_);
-            line = std::string_view(buffer_ + head_, end - head_);
-            head_ = end + 1;
-            return line.size() > kMaxLine ? Event::kTooLong : Event::kLine;
+        switch (buffer_.next(line)) {
+        case Buffer::kLine: return Event::kLine;
+        case Buffer::kTooLong: return Event::kTooLong;
+        case Buffer::kMore: break;
         }
-        line = {};
-        if (tail_ - head_ > kMaxLine)
-            return Event::kTooLong;
         if (out_closed_)
             return Event::kEnd;
         if (interrupted)
@@ -436,14 +432,12 @@ Solution::Event Solution::next_line(std::string_view& line, Clock::time_point de
             if (now >= deadline && !readable(out_))
                 return Event::kDeadline;
         }
-        std::memmove(buffer_, buffer_ + head_, tail_ - head_);
-        tail_ -= head_;
-        head_ = 0;
+        auto room = buffer_.room();
         reading_.store(true, std::memory_order_relaxed);
-        ssize_t n = read(out_, buffer_ + tail_, sizeof buffer_ - tail_);
+        ssize_t n = read(out_, room.at, room.size);
         reading_.store(false, std::memory_order_relaxed);
         if (n > 0)
-            tail_ += (std::size_t)n;
+            buffer_.filled((std::size_t)n);
         else if (n == 0 || errno != EINTR)
             out_closed_ = true;
     }

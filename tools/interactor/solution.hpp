@@ -63,7 +63,7 @@ public:
     // is. The line stays valid until the next call.
     Event next_line(std::string_view& line, Clock::time_point deadline);
     // What came after the last complete line.
-    std::string_view partial() const { return {buffer_ + head_, tail_ - head_}; }
+    std::string_view partial() const { return buffer_.partial(); }
 
     // A time not before now and at most one tick after it, read without a system call: for the
     // deadline of every line.
@@ -101,10 +101,8 @@ private:
          memory_tripped_ = false;
     int stopped_by_ = 0;
     int start_errno_ = 0;  // why the solution could not be started
-    // What was read and not yet taken: buffer_[head_, tail_). Only a line of at most kMaxLine
-    // characters is ever waited on, so a read always finds room once that is moved to the front.
-    char buffer_[4096];
-    std::size_t head_ = 0, tail_ = 0;
+    using Buffer = LineBuffer<4096>;
+    Buffer buffer_;  // what was read and not yet taken
     std::int64_t start_ns_ = 0;
     Clock::time_point run_deadline_, next_tick_;
     long long memory_limit_kb_;
