@@ -249,17 +249,20 @@ TEST(InteractorFigures, MemoryLimitIsInMebibytes)
     TempDir dir;
     write_file(dir.path() / "values", "7 7 3\n");
     // 100 MB is 102,400 KiB: a peak of 101,000 KiB (98.6 MB) is within it, one of 103,500 KiB is not.
-    const std::pair<const char*, const char*> peaks[] = {
-        {"101000", "OK: answered 2 with 2 queries ("},
-        {"103500", "MEMORY: answered 2 correctly with 2 queries but went past the memory limit (exit status 0) ("},
-    };
-    for (const auto& [kb, verdict] : peaks) {
-        ProcessResult r = run_process({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--memory-limit",
-                                       "100", "--", FAKE_SOLUTION_PATH, "peak", kb},
-                                      "");
-        EXPECT_EQ(r.out.rfind(verdict, 0), 0u) << r.out;
-        EXPECT_NEAR(peak_mb(r.out), std::atof(kb) / 1024, 0.3) << r.out;
-    }
+    // Past the limit, a check may stop it on the way up or find the peak when it ends: either
+    // way the verdict is MEMORY, with a figure past 100 MB.
+    ProcessResult within = run_process({INTERACTOR_PATH, "--values", (dir.path() / "values").string(),
+                                        "--memory-limit", "100", "--", FAKE_SOLUTION_PATH, "peak", "101000"},
+                                       "");
+    EXPECT_EQ(within.out.rfind("OK: answered 2 with 2 queries (", 0), 0u) << within.out;
+    EXPECT_NEAR(peak_mb(within.out), 101000.0 / 1024, 0.3) << within.out;
+    ProcessResult past = run_process({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--memory-limit",
+                                      "100", "--", FAKE_SOLUTION_PATH, "peak", "103500"},
+                                     "");
+    EXPECT_EQ(past.out.rfind("MEMORY: ", 0), 0u) << past.out;
+    EXPECT_NE(past.out.find("went past the memory limit"), std::string::npos) << past.out;
+    EXPECT_GT(peak_mb(past.out), 100.0) << past.out;
+    EXPECT_LE(peak_mb(past.out), 103500.0 / 1024 + 0.3) << past.out;
 }
 
 TEST(InteractorFigures, CpuOfEveryProcessCounts)
