@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "process.hpp"
@@ -38,8 +39,11 @@ struct JudgeRun {
 // submission killed past its time limit; then, in order: the validator's own failure (an exit
 // other than 42 or 43) is a judge error; its rejection before the submission ended is a wrong
 // answer; then the time limit; then the submission's failure; then the validator's verdict.
-// The runner keeps copies of the validator's ends of both pipes until it has seen the validator
-// exit, so that the submission cannot notice that exit, and end, before the runner knows the order.
+// The runner keeps copies of the validator's ends of both pipes until it knows the order, so that
+// the submission cannot notice the validator's exit and end because of it. A submission that
+// ends on its own (a crash) closes its output before it can be reaped, and the validator may
+// see that and exit first: so the validator counts as first only when the submission is still
+// running a moment after the validator's exit.
 JudgeRun judge_run(const std::string& validator, const fs::path& in, const fs::path& ans,
                    const std::vector<std::string>& submission, double time_limit_s, const fs::path& feedback,
                    bool trailing_slash = true)
@@ -56,13 +60,18 @@ JudgeRun judge_run(const std::string& validator, const fs::path& in, const fs::p
         close(fd);
     auto start_time = Clock::now();
     int v_status = 0, s_status = 0;
-    bool v_done = false, s_done = false, v_first = false, s_timed_out = false;
+    bool v_done = false, s_done = false, v_first = false, s_timed_out = false, order_known = false;
+    std::optional<Clock::time_point> v_end;
     rusage v_usage{};
     while (!v_done || !s_done) {
         if (!s_done && waitpid(s, &s_status, WNOHANG) == s)
             s_done = true;
         if (!v_done && wait4(v, &v_status, WNOHANG, &v_usage) == v) {
             v_done = true;
+            v_end = Clock::now();
+        }
+        if (v_done && !order_known && (s_done || Clock::now() - *v_end > std::chrono::milliseconds(50))) {
+            order_known = true;
             v_first = !s_done && !s_timed_out;
             close(to_sub[1]);  // now the submission may see the validator gone
             close(from_sub[0]);
