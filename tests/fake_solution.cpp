@@ -346,7 +346,7 @@ int main(int argc, char** argv)
         answer_right();
     } else if (mode == "kills-the-launcher") {
         // On the first run ($FAKE_RECORD empty), the parent of our host: the process that starts
-        // every run. Then a right answer, as every later run gives.
+        // every run; then it waits to be taken with it. Every later run answers right.
         if (const char* path = std::getenv("FAKE_RECORD"))
             if (std::ifstream(path).peek() == EOF) {
                 std::ifstream stat("/proc/" + std::to_string(getppid()) + "/stat");
@@ -356,6 +356,7 @@ int main(int argc, char** argv)
                 std::ofstream(path) << launcher << '\n' << open_descriptors(launcher) << '\n'
                                     << open_descriptors(getppid()) << '\n';
                 kill(launcher, SIGKILL);
+                pause();
             }
         answer_by_all_pairs(n);
     } else if (mode == "kills-its-host") {
