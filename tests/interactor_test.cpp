@@ -250,7 +250,7 @@ TEST(InteractorFigures, MemoryLimitIsInMebibytes)
     write_file(dir.path() / "values", "7 7 3\n");
     // 100 MB is 102,400 KiB: a peak of 101,000 KiB (98.6 MB) is within it, one of 103,500 KiB is not.
     // Past the limit, a check may stop it on the way up or find the peak when it ends: either
-    // way the verdict is MEMORY, with a figure past 100 MB.
+    // way the verdict is MEMORY, with a figure of at least 100 MB.
     ProcessResult within = run_process({INTERACTOR_PATH, "--values", (dir.path() / "values").string(),
                                         "--memory-limit", "100", "--", FAKE_SOLUTION_PATH, "peak", "101000"},
                                        "");
@@ -261,7 +261,7 @@ TEST(InteractorFigures, MemoryLimitIsInMebibytes)
                                      "");
     EXPECT_EQ(past.out.rfind("MEMORY: ", 0), 0u) << past.out;
     EXPECT_NE(past.out.find("went past the memory limit"), std::string::npos) << past.out;
-    EXPECT_GT(peak_mb(past.out), 100.0) << past.out;
+    EXPECT_GE(peak_mb(past.out), 100.0) << past.out;  // past 100 MB, shown to 0.1 MB
     EXPECT_LE(peak_mb(past.out), 103500.0 / 1024 + 0.3) << past.out;
 }
 
