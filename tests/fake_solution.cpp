@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,24 +44,36 @@ static int reply()
     return v;
 }
 
-// Touches fresh memory, a MiB at a time, until this process's peak resident size reaches kb.
+// This process's resident size in KiB, counted page by page: smaps_rollup walks the page
+// tables, while the figures of /proc/self/status are kept per CPU and may lag by a batch of
+// pages. 0 when it cannot be read (a main thread that has exited takes /proc/self with it).
+static long exact_resident_kb()
+{
+    char text[4096];
+    int fd = open("/proc/self/smaps_rollup", O_RDONLY | O_CLOEXEC);
+    ssize_t got = fd < 0 ? -1 : read(fd, text, sizeof text - 1);
+    if (fd >= 0)
+        close(fd);
+    if (got <= 0)
+        return 0;
+    text[got] = '\0';
+    const char* rss = std::strstr(text, "\nRss:");
+    return rss ? std::atol(rss + 5) : 0;
+}
+
+// Grows this process's resident size to kb KiB and no further: one block of exactly the
+// pages missing, touched a page at a time, so that its peak is known to the page.
 static void grow_to(long kb)
 {
-    for (;;) {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        long peak = 0;
-        while (std::getline(status, line))
-            if (line.rfind("VmHWM:", 0) == 0)
-                peak = std::atol(line.c_str() + 6);
-        if (peak >= kb)
-            return;
-        long step = std::min(1L << 10, kb - peak);
-        char* block = static_cast<char*>(std::malloc((std::size_t)step << 10));
-        if (!block)
-            std::abort();
-        std::memset(block, 1, (std::size_t)step << 10);
-    }
+    long missing = kb - exact_resident_kb();
+    if (missing <= 0)
+        return;
+    const std::size_t bytes = (std::size_t)missing << 10;
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        std::abort();
+    for (std::size_t at = 0; at < bytes; at += 4096)
+        static_cast<volatile char*>(block)[at] = 1;
 }
 
 static void* grow_300_mb(void*)

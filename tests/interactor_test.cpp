@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -248,21 +249,27 @@ TEST(InteractorFigures, MemoryLimitIsInMebibytes)
 {
     TempDir dir;
     write_file(dir.path() / "values", "7 7 3\n");
-    // 100 MB is 102,400 KiB: a peak of 101,000 KiB (98.6 MB) is within it, one of 103,500 KiB is not.
-    // Past the limit, a check may stop it on the way up or find the peak when it ends: either
-    // way the verdict is MEMORY, with a figure of at least 100 MB.
+    // 100 MB is 102,400 KiB. The fixture grows to a peak known to the page: 101,000 KiB (98.6
+    // MB) is within the limit, 103,500 KiB is not. Past the limit, a check may stop it on the
+    // way up or find the peak when it ends: either way the verdict is MEMORY, with a figure of
+    // at least 100 MB and at most the peak. Each figure may stray by the kernel's slack.
+    const long slack = kernel_count_slack_kb();
+    if (101000 + slack >= 102400 || 103500 - slack <= 102400)
+        GTEST_SKIP() << "with this many CPUs the kernel counts pages too coarsely to tell " << slack << " KiB apart";
+    auto shown = [](double kb) { return std::round(kb / 1024 * 10) / 10; };  // as the verdict shows it
     ProcessResult within = run_process({INTERACTOR_PATH, "--values", (dir.path() / "values").string(),
                                         "--memory-limit", "100", "--", FAKE_SOLUTION_PATH, "peak", "101000"},
                                        "");
     EXPECT_EQ(within.out.rfind("OK: answered 2 with 2 queries (", 0), 0u) << within.out;
-    EXPECT_NEAR(peak_mb(within.out), 101000.0 / 1024, 0.3) << within.out;
+    EXPECT_GE(peak_mb(within.out), shown(101000 - slack)) << within.out;
+    EXPECT_LE(peak_mb(within.out), shown(101000 + slack)) << within.out;
     ProcessResult past = run_process({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--memory-limit",
                                       "100", "--", FAKE_SOLUTION_PATH, "peak", "103500"},
                                      "");
     EXPECT_EQ(past.out.rfind("MEMORY: ", 0), 0u) << past.out;
     EXPECT_NE(past.out.find("went past the memory limit"), std::string::npos) << past.out;
     EXPECT_GE(peak_mb(past.out), 100.0) << past.out;  // past 100 MB, shown to 0.1 MB
-    EXPECT_LE(peak_mb(past.out), 103500.0 / 1024 + 0.3) << past.out;
+    EXPECT_LE(peak_mb(past.out), shown(103500 + slack)) << past.out;
 }
 
 TEST(InteractorFigures, CpuOfEveryProcessCounts)

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -133,6 +134,18 @@ inline std::string read_to_end(int fd)
         text.append(buf, (std::size_t)got);
     close(fd);
     return text;
+}
+
+// How far the kernel's count of a process's resident pages may stray from the pages it really
+// has, in KiB. The count is kept per CPU and folded into the total in batches of
+// max(32, 2 x CPUs) pages, so each of its three parts (file, anonymous and shared pages) may be
+// off by less than a batch per CPU; and the fixture's stdio buffers add a few pages of its own.
+// Every figure of resident memory comes from that count, sampled or as the peak at exit.
+inline long kernel_count_slack_kb()
+{
+    const long cpus = sysconf(_SC_NPROCESSORS_ONLN), page_kb = sysconf(_SC_PAGESIZE) / 1024;
+    const long batch = std::max(32L, 2 * cpus);
+    return (3 * batch * cpus + 16) * page_kb;
 }
 
 // A fresh folder under `base` (the system's temporary directory by default), removed with the object.
