@@ -472,13 +472,15 @@ void Solution::stop()
     }
     watch_end_.notify_one();
     watchdog_.join();
+    // Killed before its pipes close, so that it never sees its input end and answers that
+    // with words of its own on the stderr it shares with us.
+    kill(-pid_, SIGKILL);  // the whole group at once, wherever its members are
+    if (!ended_)
+        kill(pid_, SIGKILL);
     close_input();
     close(out_);
     out_ = -1;
     out_closed_ = true;
-    kill(-pid_, SIGKILL);  // the whole group at once, wherever its members are
-    if (!ended_)
-        kill(pid_, SIGKILL);
     if (slot_ >= 0)
         running[slot_] = 0;
     // The rest of the run is below the host, which reaps each process as it ends and exits once
