@@ -1,6 +1,5 @@
 #include "solution.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -16,9 +15,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "process_table.hpp"
 
 namespace {
 
@@ -40,56 +39,13 @@ int take_slot(pid_t group)
     return -1;
 }
 
-// The parent of a process, read from /proc/PID/stat with async-signal-safe calls only; -1 if gone.
-pid_t parent_of(pid_t pid)
-{
-    char path[32] = "/proc/";
-    char digits[16];
-    int d = 0;
-    for (pid_t v = pid; v > 0 && d < 16; v /= 10)
-        digits[d++] = (char)('0' + v % 10);
-    std::size_t at = 6;
-    while (d > 0)
-        path[at++] = digits[--d];
-    std::memcpy(path + at, "/stat", 6);
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    char text[512];
-    ssize_t got = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (got <= 0)
-        return -1;
-    // "PID (NAME) STATE PPID ...": the name may hold anything, so look after its last ')'.
-    ssize_t close_paren = got - 1;
-    while (close_paren > 0 && text[close_paren] != ')')
-        --close_paren;
-    ssize_t i = close_paren + 4;  // past ") S "
-    pid_t parent = 0;
-    for (; i < got && text[i] >= '0' && text[i] <= '9'; ++i)
-        parent = parent * 10 + (text[i] - '0');
-    return i < got && close_paren > 0 ? parent : -1;
-}
-
-// Whether pid is a process we started, however far down: a solution, something it started,
-// or a helper of ours.
-bool descends_from_us(pid_t pid)
-{
-    const pid_t self = getpid();
-    for (int depth = 0; depth < 4096 && pid > 1; ++depth) {
-        pid = parent_of(pid);
-        if (pid == self)
-            return true;
-    }
-    return false;
-}
-
 void on_interrupt(int sig, siginfo_t* info, void*)
 {
     int saved = errno;
     // A solution that signals its referee is judged by its dialogue, not obeyed; a sender
     // that is already gone cannot be told apart from a user's kill, and is obeyed.
-    bool from_solution = info && info->si_code <= 0 && info->si_pid > 0 && descends_from_us(info->si_pid);
+    bool from_solution =
+        info && info->si_code <= 0 && info->si_pid > 0 && process_table::descends_from(info->si_pid, getpid());
     if (!from_solution) {
         interrupted = sig;
         for (auto& slot : running)
@@ -114,68 +70,6 @@ int ms_until(Clock::time_point t)
 {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
     return (int)std::clamp<long long>(left, 0, 1'000'000);
-}
-
-// The children of a process, from every one of its threads (Linux; none elsewhere).
-std::vector<pid_t> children_of(pid_t pid)
-{
-    std::vector<pid_t> out;
-    std::string base = "/proc/" + std::to_string(pid) + "/task";
-    DIR* tasks = opendir(base.c_str());
-    if (!tasks)
-        return out;
-    while (dirent* t = readdir(tasks)) {
-        if (t->d_name[0] == '.')
-            continue;
-        std::ifstream list(base + "/" + t->d_name + "/children");
-        for (pid_t p; list >> p;)
-            out.push_back(p);
-    }
-    closedir(tasks);
-    return out;
-}
-
-// Every process below root (root excluded), found through the /proc children lists.
-std::vector<pid_t> descendants(pid_t root)
-{
-    std::vector<pid_t> all = children_of(root);
-    for (std::size_t i = 0; i < all.size() && all.size() < 100'000; ++i) {
-        std::vector<pid_t> more = children_of(all[i]);
-        all.insert(all.end(), more.begin(), more.end());
-    }
-    return all;
-}
-
-// A process's resident size in KiB. /proc/PID/stat reads the main thread's memory, which is 0
-// once the main thread has exited while others go on; the process's threads share one memory,
-// so the largest figure over /proc/PID/task/* is the process's (not their sum).
-long long resident_kb(pid_t pid)
-{
-    static const long page_kb = sysconf(_SC_PAGESIZE) / 1024;
-    auto rss_pages = [](const std::string& stat_path) -> long long {
-        std::ifstream stat(stat_path);
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        std::size_t close = text.rfind(')');
-        if (close == std::string::npos)
-            return 0;
-        // After the name: state, ppid, ..., the resident pages as the 22nd field.
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        for (int i = 1; i <= 22 && fields >> field; ++i)
-            if (i == 22)
-                return std::atoll(field.c_str());
-        return 0;
-    };
-    std::string base = "/proc/" + std::to_string(pid);
-    long long pages = rss_pages(base + "/stat");
-    if (pages == 0)
-        if (DIR* tasks = opendir((base + "/task").c_str())) {
-            while (dirent* t = readdir(tasks))
-                if (t->d_name[0] != '.')
-                    pages = std::max(pages, rss_pages(base + "/task/" + t->d_name + "/stat"));
-            closedir(tasks);
-        }
-    return pages * page_kb;
 }
 
 }  // namespace
@@ -358,8 +252,8 @@ void Solution::tick()
     next_tick_ = Clock::now() + kTick;
     take_reports();
     if (memory_limit_kb_ > 0 && host_ > 0) {
-        for (pid_t p : descendants(host_))
-            figures_.peak_kb = std::max(figures_.peak_kb, resident_kb(p));
+        for (pid_t p : process_table::descendants(host_))
+            figures_.peak_kb = std::max(figures_.peak_kb, process_table::resident_kb(p));
         memory_tripped_ = memory_tripped_ || over_memory();
     }
 }
@@ -491,7 +385,7 @@ void Solution::stop()
             kill(host_, SIGKILL);  // what it held comes to us, and is swept up below
             break;
         }
-        for (pid_t p : descendants(host_))
+        for (pid_t p : process_table::descendants(host_))
             kill(p, SIGKILL);
         pollfd p{reports_, POLLIN, 0};
         poll(&p, 1, 2);
@@ -507,7 +401,7 @@ void Solution::stop()
     // Whatever a lost host left behind has come to us: stop it, reap it, within a bound.
     for (auto until = Clock::now() + std::chrono::seconds(2); !host_done_ && Clock::now() < until;) {
         std::vector<pid_t> orphans;
-        for (pid_t p : children_of(getpid()))
+        for (pid_t p : process_table::children_of(getpid()))
             if (p != launcher_.pid() && !launcher_.hosts(p))
                 orphans.push_back(p);
         if (orphans.empty())

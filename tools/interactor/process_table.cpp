@@ -1,0 +1,117 @@
+#include "process_table.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace process_table {
+
+pid_t parent_of(pid_t pid)
+{
+    // "/proc/PID/stat", built without allocating.
+    char path[32] = "/proc/";
+    char digits[16];
+    int d = 0;
+    for (pid_t v = pid; v > 0 && d < 16; v /= 10)
+        digits[d++] = (char)('0' + v % 10);
+    std::size_t at = 6;
+    while (d > 0)
+        path[at++] = digits[--d];
+    std::memcpy(path + at, "/stat", 6);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[512];
+    ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0)
+        return -1;
+    // "PID (NAME) STATE PPID ...": the name may hold anything, so look after its last ')'.
+    ssize_t close_paren = got - 1;
+    while (close_paren > 0 && text[close_paren] != ')')
+        --close_paren;
+    ssize_t i = close_paren + 4;  // past ") S "
+    pid_t parent = 0;
+    for (; i < got && text[i] >= '0' && text[i] <= '9'; ++i)
+        parent = parent * 10 + (text[i] - '0');
+    return i < got && close_paren > 0 ? parent : -1;
+}
+
+bool descends_from(pid_t pid, pid_t ancestor)
+{
+    for (int depth = 0; depth < 4096 && pid > 1; ++depth) {
+        pid = parent_of(pid);
+        if (pid == ancestor)
+            return true;
+    }
+    return false;
+}
+
+std::vector<pid_t> children_of(pid_t pid)
+{
+    std::vector<pid_t> out;
+    std::string base = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(base.c_str());
+    if (!tasks)
+        return out;
+    while (dirent* t = readdir(tasks)) {
+        if (t->d_name[0] == '.')
+            continue;
+        std::ifstream list(base + "/" + t->d_name + "/children");
+        for (pid_t p; list >> p;)
+            out.push_back(p);
+    }
+    closedir(tasks);
+    return out;
+}
+
+std::vector<pid_t> descendants(pid_t root)
+{
+    std::vector<pid_t> all = children_of(root);
+    for (std::size_t i = 0; i < all.size() && all.size() < 100'000; ++i) {
+        std::vector<pid_t> more = children_of(all[i]);
+        all.insert(all.end(), more.begin(), more.end());
+    }
+    return all;
+}
+
+long long resident_kb(pid_t pid)
+{
+    static const long page_kb = sysconf(_SC_PAGESIZE) / 1024;
+    auto rss_pages = [](const std::string& stat_path) -> long long {
+        std::ifstream stat(stat_path);
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            return 0;
+        // After the name: state, ppid, ..., the resident pages as the 22nd field.
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        for (int i = 1; i <= 22 && fields >> field; ++i)
+            if (i == 22)
+                return std::atoll(field.c_str());
+        return 0;
+    };
+    // /proc/PID/stat reads the main thread's memory, which is 0 once the main thread has
+    // exited; the largest figure over the threads is then the process's (not their sum).
+    std::string base = "/proc/" + std::to_string(pid);
+    long long pages = rss_pages(base + "/stat");
+    if (pages == 0)
+        if (DIR* tasks = opendir((base + "/task").c_str())) {
+            while (dirent* t = readdir(tasks))
+                if (t->d_name[0] != '.')
+                    pages = std::max(pages, rss_pages(base + "/task/" + t->d_name + "/stat"));
+            closedir(tasks);
+        }
+    return pages * page_kb;
+}
+
+}  // namespace process_table
