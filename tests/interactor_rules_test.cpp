@@ -192,11 +192,22 @@ TEST(RefereeRules, AnswerVerdicts)
          "WRONG answered 3, but the replies allow 1 to 3 distinct values: no chain of replies orders items 1 and 2, "
          "and the values 0 0 0 fit every reply with 1 distinct"},
         {2, open, {0, true, exit_with(9)}, "WRONG answered 2, but the replies allow 1 to 3"},
+        // A judge's validator does not see the process: nothing is said of how it ended.
+        {2, two, {0, false, std::nullopt}, "OK answered 2 with 7 queries"},
+        {3, two, {0, false, std::nullopt}, "WRONG answered 3, expected 2 (7 queries)"},
+        {2, open, {0, false, std::nullopt},
+         "WRONG answered 2, but the replies allow 1 to 3 distinct values: no chain of replies orders items 1 and 2, "
+         "and the values 0 1 2 fit every reply with 3 distinct (7 queries)"},
+        {2, two, {3, false, std::nullopt},
+         "CRASHED answered 2 correctly, but had stopped reading its input: 3 of its 7 queries got no reply it could read"},
     };
     for (const Case& c : cases) {
         Verdict v = judge_answer(c.answer, c.proof, 7, c.conduct);
         std::string got = std::string(kind_name(v.kind)) + " " + v.detail;
         EXPECT_EQ(got.rfind(c.line, 0), 0u) << got;
+        if (!c.conduct.ending) {
+            EXPECT_EQ(got, c.line) << "and nothing after";
+        }
     }
 }
 

@@ -197,20 +197,19 @@ Verdict judge_answer(long long answer, const Proof& proof, long long queries, co
 {
     const std::string tally = std::to_string(queries) + " queries";
     const std::string k = std::to_string(answer);
+    const std::string ended = conduct.ending ? ", " + conduct.ending->text() : "";
     if (!proof.determined())
-        return {Kind::kWrong, unproven(answer, proof) + " (" + tally + ", " + conduct.ending.text() + ")"};
+        return {Kind::kWrong, unproven(answer, proof) + " (" + tally + ended + ")"};
     if (answer != proof.most)
-        return {Kind::kWrong, "answered " + k + ", expected " + std::to_string(proof.most) + " (" + tally + ", " +
-                                  conduct.ending.text() + ")"};
+        return {Kind::kWrong, "answered " + k + ", expected " + std::to_string(proof.most) + " (" + tally + ended + ")"};
     if (conduct.over_memory)
-        return {Kind::kMemory,
-                "answered " + k + " correctly with " + tally + " but went past the memory limit (" +
-                    conduct.ending.text() + ")"};
+        return {Kind::kMemory, "answered " + k + " correctly with " + tally + " but went past the memory limit" +
+                                   (conduct.ending ? " (" + conduct.ending->text() + ")" : "")};
     if (conduct.undelivered > 0)
         return {Kind::kCrashed, "answered " + k + " correctly, but had stopped reading its input: " +
                                     std::to_string(conduct.undelivered) + " of its " + tally +
                                     " got no reply it could read"};
-    if (!conduct.ending.clean())
-        return {Kind::kCrashed, "answered " + k + " correctly, then " + conduct.ending.text()};
+    if (conduct.ending && !conduct.ending->clean())
+        return {Kind::kCrashed, "answered " + k + " correctly, then " + conduct.ending->text()};
     return {Kind::kOk, "answered " + k + " with " + tally};
 }

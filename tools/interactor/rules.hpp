@@ -133,7 +133,9 @@ struct Ending {
 struct Conduct {
     long long undelivered = 0;  // replies that could not be written: it had stopped reading
     bool over_memory = false;
-    Ending ending;
+    // None when the referee does not see the process at all (a judge's validator): then
+    // nothing is said of how it ended.
+    std::optional<Ending> ending;
 };
 
 // Values are shown in a verdict up to this many items.
