@@ -1,8 +1,9 @@
 // Writes the problem package's test data: data/sample/ and data/secret/ under the given folder,
-// each case as NAME.in (our format, read only by the validator) and NAME.ans (the number of
-// distinct values). Every case is drawn deterministically from a named shape and size.
-// Usage: make_cases PACKAGE_DIR QUERY_LIMIT SCRATCH_DIR   (the sample's values go to
-// SCRATCH_DIR/1.values, for the interactor to hold the sample dialogue on)
+// each case as NAME.in (case_format.hpp, read only by the validators) and NAME.ans (the number
+// of distinct values). Every case is drawn deterministically from a named shape and size.
+// Usage: make_cases PACKAGE_DIR QUERY_LIMIT SCRATCH_DIR
+// For the interactor to run each case on, SCRATCH_DIR gets NAME.values and a line of cases.txt,
+// "NAME" or "NAME SEED" for a case the adversary answers.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -90,7 +91,7 @@ std::vector<Case> secret_cases()
         {"02-one-item", "n = 1", {5}},
         {"03-two-equal", "n = 2, all equal", {7, 7}},
         {"04-two-different", "n = 2, all different", {9, -9}},
-        {"05-three-mixed", "n = 3, two values", {2, 1, 2}},
+        {"05-three-mixed", "n = 3, two values, the odd one last", {1, 1, 2}},
         {"06-small-all-equal", "all equal, n = 8", all_equal(8, -3)},
         {"07-small-all-different", "all different, n = 8", all_different(8)},
         {"08-small-runs", "runs of equal values, n = 20", runs(20)},
@@ -124,7 +125,7 @@ std::vector<Case> secret_cases()
     };
 }
 
-void write_case(const std::filesystem::path& dir, const Case& c, long long limit)
+void write_case(const std::filesystem::path& dir, const Case& c, long long limit, const std::filesystem::path& scratch)
 {
     std::ofstream in(dir / (c.name + ".in"));
     in << "# " << c.shape << '\n' << "limit " << limit << '\n';
@@ -135,7 +136,15 @@ void write_case(const std::filesystem::path& dir, const Case& c, long long limit
         in << c.values[i] << (i % 16 == 15 || i + 1 == c.values.size() ? '\n' : ' ');
     std::ofstream ans(dir / (c.name + ".ans"));
     ans << std::set<long long>(c.values.begin(), c.values.end()).size() << '\n';
-    if (!in || !ans)
+    std::ofstream values(scratch / dir.filename() / (c.name + ".values"));
+    for (long long v : c.values)
+        values << v << '\n';
+    std::ofstream list(scratch / "cases.txt", std::ios::app);
+    list << (dir.filename() / c.name).string();
+    if (c.adversary >= 0)
+        list << ' ' << c.adversary;
+    list << '\n';
+    if (!in || !ans || !values || !list)
         throw std::runtime_error("cannot write " + (dir / c.name).string());
 }
 
@@ -152,13 +161,12 @@ int main(int argc, char** argv)
     try {
         std::filesystem::create_directories(data / "sample");
         std::filesystem::create_directories(data / "secret");
-        const Case sample{"1", "n = 3, two values", {2, 1, 2}};
-        write_case(data / "sample", sample, limit);
-        std::ofstream values(std::filesystem::path(argv[3]) / "1.values");
-        for (long long v : sample.values)
-            values << v << '\n';
+        const std::filesystem::path scratch = argv[3];
+        std::filesystem::create_directories(scratch / "sample");
+        std::filesystem::create_directories(scratch / "secret");
+        write_case(data / "sample", {"1", "n = 3, two values", {2, 1, 2}}, limit, scratch);
         for (const Case& c : secret_cases())
-            write_case(data / "secret", c, limit);
+            write_case(data / "secret", c, limit, scratch);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_cases: %s\n", e.what());
         return 2;
