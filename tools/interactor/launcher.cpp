@@ -281,8 +281,24 @@ Launcher::Launcher(const std::vector<std::string>& command) : command_(command)
 Launcher::~Launcher()
 {
     close(socket_);  // the launcher sees the end and exits
+    while (pid_ > 0 && waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+pid_t Launcher::pid() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pid_;
+}
+
+void Launcher::reap()
+{
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGKILL);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
+    pid_ = -1;
 }
 
 std::vector<int> usable_cpus()
@@ -334,11 +350,11 @@ int Launcher::start(int in, int out)
     std::memcpy(CMSG_DATA(c), fds, sizeof fds);
     std::lock_guard<std::mutex> lock(mutex_);
     ssize_t sent = -1;
-    while (!gone_ && (sent = sendmsg(socket_, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    while (pid_ > 0 && (sent = sendmsg(socket_, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
     }
     if (sent != (ssize_t)sizeof cpus) {
         // The launcher is gone (a solution may kill it): start the host from here instead.
-        gone_ = true;
+        reap();
         const pid_t referee = getpid();
         pid_t pid = fork();
         if (pid == 0)
@@ -358,7 +374,7 @@ int Launcher::start(int in, int out)
 void Launcher::lost()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    gone_ = true;
+    reap();
 }
 
 bool Launcher::hosts(pid_t host)

@@ -62,20 +62,22 @@ public:
     // calling thread's CPUs; returns the read end of the host's reports, which ends when the
     // host has exited.
     int start(int in, int out);
-    pid_t pid() const { return pid_; }
+    // The launcher's process; -1 once it is lost.
+    pid_t pid() const;
     const std::vector<std::string>& command() const { return command_; }
-    // The launcher died with a request unanswered: every start from now on is made from here.
+    // The launcher died with a request unanswered: it is reaped (killed first, should it be
+    // stuck), and every start from now on is made from here.
     void lost();
     // Hosts started by the referee itself, when the launcher was gone: its children to reap.
     bool hosts(pid_t host);
     void forget(pid_t host);
 
 private:
+    void reap();  // with mutex_ held
     std::vector<std::string> command_;
     std::vector<char*> argv_;
     pid_t pid_ = -1;
     int socket_ = -1;
-    std::mutex mutex_;
-    bool gone_ = false;
+    mutable std::mutex mutex_;
     std::set<pid_t> own_hosts_;
 };
