@@ -122,6 +122,41 @@ static std::string open_descriptors(pid_t pid)
     return list;
 }
 
+// The state letter of a process ('T' when stopped, 'Z' for a zombie), or 0 when it is gone.
+static char state_of(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
+// The parent of a process.
+static pid_t parent_of(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');
+    return close == std::string::npos ? -1 : std::atoi(text.c_str() + close + 4);
+}
+
+// How many children of a process have ended and are not yet reaped by it.
+static int zombie_children(pid_t pid)
+{
+    int zombies = 0;
+    const std::string base = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* tasks = opendir(base.c_str())) {
+        while (dirent* t = readdir(tasks))
+            if (t->d_name[0] != '.') {
+                std::ifstream list(base + "/" + t->d_name + "/children");
+                for (pid_t child; list >> child;)
+                    zombies += state_of(child) == 'Z';
+            }
+        closedir(tasks);
+    }
+    return zombies;
+}
+
 // Asks about every pair and answers right; with $FAKE_RECORD set (and no launcher to kill),
 // appends "n" and every reply to it.
 static void answer_by_all_pairs(int n)
@@ -264,6 +299,24 @@ int main(int argc, char** argv)
         kill(0, SIGKILL);
     } else if (mode == "stop-group") {
         kill(0, SIGSTOP);
+    } else if (mode == "stopped-then-continued") {
+        // Stopped, continued by a child once it sees us stopped, and then silent.
+        const pid_t self = getpid();
+        if (fork() == 0) {
+            record_pid();
+            while (state_of(self) != 'T')
+                usleep(1000);
+            kill(self, SIGCONT);
+            _exit(0);
+        }
+        raise(SIGSTOP);
+        pause();
+    } else if (mode == "long-line") {
+        say("1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30\n");
+        pause();
+    } else if (mode == "long-partial") {
+        say("1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30");
+        pause();
     } else if (mode == "close-output") {
         std::fclose(stdout);
         sleep(30);
@@ -359,18 +412,19 @@ int main(int argc, char** argv)
         answer_right();
     } else if (mode == "kills-the-launcher") {
         // On the first run ($FAKE_RECORD empty), the parent of our host: the process that starts
-        // every run; then it waits to be taken with it. Every later run answers right.
-        if (const char* path = std::getenv("FAKE_RECORD"))
+        // every run; then it waits to be taken with it. Every later run, started by the referee
+        // itself, records how many of the referee's children are left unreaped, and answers right.
+        if (const char* path = std::getenv("FAKE_RECORD")) {
             if (std::ifstream(path).peek() == EOF) {
-                std::ifstream stat("/proc/" + std::to_string(getppid()) + "/stat");
-                std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-                pid_t launcher = std::atoi(text.c_str() + text.rfind(')') + 4);
+                const pid_t launcher = parent_of(getppid());
                 // What the launcher and our host hold open, before the launcher goes.
                 std::ofstream(path) << launcher << '\n' << open_descriptors(launcher) << '\n'
                                     << open_descriptors(getppid()) << '\n';
                 kill(launcher, SIGKILL);
                 pause();
             }
+            std::ofstream(path, std::ios::app) << "unreaped " << zombie_children(parent_of(getppid())) << '\n';
+        }
         answer_by_all_pairs(n);
     } else if (mode == "kills-its-host") {
         // A child that leaves the session spins, then lives on holding the pipes; then the

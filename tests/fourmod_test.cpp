@@ -236,13 +236,8 @@ TEST(FourmodPreloaded, FailedCloseOfGameOutIsReported)
     // reached the disk is a failure, not a success.
     TempDir dir;
     write_file(dir.path() / "game.in", "3 5 7 11 2 3 2 5\n");
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    std::string asan_options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
-    setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
-    setenv("LD_PRELOAD", FAILING_FCLOSE_PATH, 1);
+    Preloaded failing_close(FAILING_CLOSE_PATH);
     ProcessResult r = run_process({FOURMOD_PATH}, "", dir.path());
-    unsetenv("LD_PRELOAD");
-    asan ? setenv("ASAN_OPTIONS", asan, 1) : unsetenv("ASAN_OPTIONS");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "fourmod: cannot write game.out: Input/output error\n");
 }

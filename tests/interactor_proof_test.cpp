@@ -196,6 +196,24 @@ TEST(RefereeProof, ReplyLogKeepsDistinctPairsInSixteenBytesEach)
     EXPECT_EQ(seen, log.pairs());
 }
 
+// The log grows before it is three quarters full, so that a search meets few taken slots on
+// its way; and a pair asked again takes no room.
+TEST(RefereeProof, ReplyLogGrowsBeforeItIsNearlyFull)
+{
+    ReplyLog log(100);
+    std::size_t grown = 0, capacity = log.capacity();
+    for (long long x = 1; x <= 400; ++x)
+        for (long long y = x + 1; y <= 400; ++y) {
+            log.add(x, y, -1);
+            log.add(y, x, 1);
+            ASSERT_LE(4 * log.pairs(), 3 * log.capacity()) << "after pair " << x << " " << y;
+            grown += log.capacity() != capacity;
+            capacity = log.capacity();
+        }
+    EXPECT_EQ(log.pairs(), 400u * 399 / 2);
+    EXPECT_GE(grown, 5u) << "through several growths";
+}
+
 TEST(RefereeProof, ReplyLogSearchesOnPastItsLastSlot)
 {
     ReplyLog log;

@@ -241,6 +241,26 @@ TEST(StressShrink, DropsHalvesFirst)
     EXPECT_EQ(tried, expected);
 }
 
+// Below four items there are no halves to drop: each single item is tried once, in order;
+// then each neighbouring pair of values merged, and the ranking.
+TEST(StressShrink, SmallCasesTryEachItemOnceInOrder)
+{
+    using Values = std::vector<long long>;
+    const std::pair<Values, std::vector<Values>> cases[] = {
+        {{10}, {{}, {0}}},
+        {{10, 20}, {{20}, {10}, {10, 10}, {0, 1}}},
+        {{10, 20, 30}, {{20, 30}, {10, 30}, {10, 20}, {10, 10, 30}, {10, 20, 20}, {0, 1, 2}}},
+    };
+    for (const auto& [start, expected] : cases) {
+        std::vector<Values> tried;
+        shrink(start, [&](const Values& v) {
+            tried.push_back(v);
+            return Trial::kPasses;
+        });
+        EXPECT_EQ(tried, expected) << ::testing::PrintToString(start);
+    }
+}
+
 TEST(StressShrink, StopsWhereItIsToldAndKeepsTheLastFailure)
 {
     const Fault& f = faults()[0];

@@ -351,6 +351,39 @@ TEST(InteractorStress, SavesThroughALinkWithoutReplacingIt)
     EXPECT_FALSE(std::filesystem::exists(link.string() + ".partial"));
 }
 
+// A case that cannot be saved (its file does not close: the write-back failed) is reported as
+// not saved, with status 2, and leaves no file behind.
+TEST(InteractorStress, ACaseThatCannotBeSavedIsReportedAsNotSaved)
+{
+    TempDir dir;
+    const std::filesystem::path save = dir.path() / "unclosable-case.txt";
+    Preloaded failing_close(FAILING_CLOSE_PATH);
+    ProcessResult r = run_process({INTERACTOR_PATH, "--stress", "20", "--max-n", "5", "--save", save.string(), "--",
+                                   PLANTED_FAULT_PATH, "no-queries"},
+                                  "", {}, 120000);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "interactor: cannot write " + save.string() + ": Input/output error\n");
+    EXPECT_FALSE(std::filesystem::exists(save));
+    EXPECT_FALSE(std::filesystem::exists(save.string() + ".partial"));
+}
+
+// A command that cannot be run stops stress mode before any verdict, whatever the jobs.
+TEST(InteractorStress, ACommandThatCannotBeRunEndsItWithStatusTwo)
+{
+    TempDir dir;
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        ProcessResult r = run_process({INTERACTOR_PATH, "--stress", "50", "--jobs", jobs, "--save",
+                                       (dir.path() / "case").string(), "--", "/nonexistent/solution"},
+                                      "");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "interactor: cannot run /nonexistent/solution: No such file or directory\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "case"));
+    }
+}
+
 TEST(InteractorStress, ProgressLineOnlyOnATerminal)
 {
     TempDir dir;

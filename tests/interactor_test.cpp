@@ -87,6 +87,8 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         {"trailing", {}, "PROTOCOL: output after the answer line: \"1 1 2\" (", 1},
         {"trailing-partial", {}, "PROTOCOL: output after the answer line: \"1 1\" (", 1},
         {"flood", {}, "PROTOCOL: line longer than 64 characters: \"0123456789012345678901234567890123456789012345678901234567890123\"... (", 1},
+        {"long-line", {}, "PROTOCOL: line longer than 64 characters: \"1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24\"... (", 1},
+        {"long-partial", {}, "PROTOCOL: line longer than 64 characters: \"1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24\"... (", 1},
         {"endless", {"--limit", "5"}, "LIMIT: query 6 exceeds the limit of 5: \"1 1 2\" (", 1},
         {"endless", {"--time-limit", "1.5"}, "TIME: the run went past the time limit of 1.5 s after ", 2.5},
         {"hang", {"--time-limit", "0.5"}, "TIME: the run went past the time limit of 0.5 s after 0 queries (", 1.5},
@@ -96,6 +98,7 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         {"hang", {}, "IDLE: no complete line within 1000 ms after the count; the solution probably did not flush", 2},
         {"half-line-then-hang", {}, "IDLE: no complete line within 1000 ms after the count; the solution probably did not flush its output (received so far: \"1 1\") (", 2},
         {"stop-group", {}, "IDLE: no complete line within 1000 ms after the count; the solution is stopped (signal 19)", 2},
+        {"stopped-then-continued", {}, "IDLE: no complete line within 1000 ms after the count; the solution probably did not flush its output (", 2},
         {"hang-after-answer", {}, "IDLE: the solution did not end within 1000 ms after its answer line (", 2},
         {"crash", {}, "CRASHED: ended before its answer line after 1 queries: killed by signal 6", 1},
         {"exit-early", {}, "CRASHED: ended before its answer line after 0 queries: exit status 3 (", 1},
@@ -223,6 +226,29 @@ TEST(InteractorHostile, InterruptedRefereeStopsTheSolutionFirst)
     unsetenv("FAKE_PID_FILE");
 }
 
+// A reply the solution cannot take, its input closed, ends the wait for room at once: the
+// verdict does not wait out a timeout for it, and nothing spins while the solution is silent.
+TEST(InteractorHostile, AReplyToAClosedInputCostsNoBusyLoop)
+{
+    TempDir dir;
+    write_file(dir.path() / "values", "7 7 3\n");
+    const std::string values = (dir.path() / "values").string();
+    auto start = Clock::now();
+    ProcessResult answered = run_process(
+        {INTERACTOR_PATH, "--values", values, "--timeout", "3000", "--", FAKE_SOLUTION_PATH, "answer-after-closing-input"},
+        "");
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(answered.out.rfind("CRASHED: answered 2 correctly, but had stopped reading its input", 0), 0u)
+        << answered.out;
+    EXPECT_LT(seconds, 1.5) << "a verdict without waiting out the timeout of 3 s";
+    ProcessResult silent = run_process(
+        {INTERACTOR_PATH, "--values", values, "--timeout", "2000", "--", FAKE_SOLUTION_PATH, "stop-reading"}, "");
+    EXPECT_EQ(silent.out.rfind("CRASHED: stopped reading its input after 1 queries, and wrote nothing more for 2000 ms", 0),
+              0u)
+        << silent.out;
+    EXPECT_LT(silent.cpu_ms, 400) << "the interactor's own CPU over a wait of 2 s";
+}
+
 // The peak memory at the end of a verdict line, in MB.
 double peak_mb(const std::string& line)
 {
@@ -326,10 +352,29 @@ TEST(InteractorHostile, LosingTheLauncherStopsNoLaterRun)
     }
     EXPECT_NE(launcher_fds.find(":socket:"), std::string::npos) << launcher_fds;
     EXPECT_NE(host_fds.find(":pipe:"), std::string::npos) << host_fds;
+    // Every later run, started by the interactor itself, found none of its children unreaped:
+    // neither the lost launcher nor the host of any run before.
+    int later_runs = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("unreaped ", 0) == 0) {
+            ++later_runs;
+            EXPECT_EQ(line, "unreaped 0") << "run " << later_runs + 1;
+        }
+    EXPECT_GE(later_runs, 10);
     std::vector<pid_t> left = survivors(dir.path() / "pids");
     EXPECT_TRUE(left.empty()) << left.size() << " processes of the runs are left";
     for (pid_t p : left)
         kill(p, SIGKILL);
+}
+
+// The signals a process's main thread blocks, one bit each, from /proc/PID/status.
+unsigned long long blocked_signals(pid_t pid)
+{
+    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0)
+            return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
 }
 
 // A parent may start the interactor with signals blocked; its timers hold all the same.
@@ -346,10 +391,13 @@ TEST(InteractorHostile, BlockedSignalsFromTheParentDoNotStopItsTimers)
         {{"--timeout", "5000", "--time-limit", "1"}, "TIME: the run went past the time limit of 1 s after 0 queries ("},
         {{"--timeout", "1000"}, "IDLE: no complete line within 1000 ms after the count;"},
     };
+    const std::filesystem::path pids = dir.path() / "pids";
+    setenv("FAKE_PID_FILE", pids.c_str(), 1);
     for (const Case& c : cases) {
         std::vector<std::string> argv = {INTERACTOR_PATH, "--values", values};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         argv.insert(argv.end(), {"--", FAKE_SOLUTION_PATH, "hang"});
+        std::filesystem::remove(pids);
         int out[2];
         ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
         auto start = Clock::now();
@@ -357,7 +405,7 @@ TEST(InteractorHostile, BlockedSignalsFromTheParentDoNotStopItsTimers)
         if (pid == 0) {
             sigset_t blocked;
             sigemptyset(&blocked);
-            for (int sig : {SIGALRM, SIGCHLD, SIGINT})
+            for (int sig : {SIGALRM, SIGCHLD, SIGINT, SIGUSR1})
                 sigaddset(&blocked, sig);
             sigprocmask(SIG_BLOCK, &blocked, nullptr);
             dup2(out[1], 1);
@@ -369,6 +417,16 @@ TEST(InteractorHostile, BlockedSignalsFromTheParentDoNotStopItsTimers)
             _exit(127);
         }
         close(out[1]);
+        // While the solution runs, the interactor has unblocked the signal its waits rely on,
+        // and only that one: the rest of the mask it was handed stays.
+        const unsigned long long kept = 1ULL << (SIGCHLD - 1) | 1ULL << (SIGINT - 1) | 1ULL << (SIGUSR1 - 1);
+        unsigned long long mask = 0;
+        for (int waited = 0; waited < 2000 && mask != kept; waited += 10) {
+            usleep(10000);
+            if (std::filesystem::exists(pids))
+                mask = blocked_signals(pid);
+        }
+        EXPECT_EQ(mask, kept) << std::hex << mask;
         int status = 0;
         bool ended = wait_bounded(pid, status, 8000);
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -377,6 +435,7 @@ TEST(InteractorHostile, BlockedSignalsFromTheParentDoNotStopItsTimers)
         EXPECT_EQ(verdict.rfind(c.verdict, 0), 0u) << verdict;
         EXPECT_LT(seconds, 3.0);
     }
+    unsetenv("FAKE_PID_FILE");
 }
 
 TEST(InteractorTranscript, MarksEachLineWithItsDirection)
@@ -411,6 +470,9 @@ TEST(InteractorTranscript, HoldsEverythingReceivedWhateverTheVerdict)
         {"trailing", "> 3\n< 2 2\n< 1 1 2\n"},
         {"trailing-partial", both_queries + "< 2 2\n< 1 1\n"},
         {"malformed", "> 3\n< 1 1  2\n"},
+        // Over-long, with and without its newline: received all the same.
+        {"long-line", "> 3\n< 1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30\n"},
+        {"long-partial", "> 3\n< 1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

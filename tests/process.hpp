@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ struct ProcessResult {
     int status = -1;  // exit status, or 128 + signal
     std::string out, err;
     bool timed_out = false;
+    long long cpu_ms = 0;  // user + system, with the children it reaped
 };
 
 // Starts argv with the given descriptors as its stdin, stdout and stderr (-1: /dev/null),
@@ -104,8 +106,11 @@ inline ProcessResult run_process(const std::vector<std::string>& argv, const std
         if (fd >= 0)
             close(fd);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000LL +
+                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
     return result;
 }
 
@@ -147,6 +152,27 @@ inline long kernel_count_slack_kb()
     const long batch = std::max(32L, 2 * cpus);
     return (3 * batch * cpus + 16) * page_kb;
 }
+
+// While it lives, the programs started are preloaded with a library; a sanitized program is
+// told not to insist that its runtime come first.
+class Preloaded {
+public:
+    explicit Preloaded(const char* library) : asan_(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "")
+    {
+        setenv("ASAN_OPTIONS", (asan_ + ":verify_asan_link_order=0").c_str(), 1);
+        setenv("LD_PRELOAD", library, 1);
+    }
+    ~Preloaded()
+    {
+        unsetenv("LD_PRELOAD");
+        asan_.empty() ? unsetenv("ASAN_OPTIONS") : setenv("ASAN_OPTIONS", asan_.c_str(), 1);
+    }
+    Preloaded(const Preloaded&) = delete;
+    Preloaded& operator=(const Preloaded&) = delete;
+
+private:
+    std::string asan_;
+};
 
 // A fresh folder under `base` (the system's temporary directory by default), removed with the object.
 class TempDir {
