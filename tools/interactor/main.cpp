@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     try {
         Options o = parse_options(argc, argv);
         if (o.help) {
-            std::cout << kUsage;
+            std::cout << usage();
             return 0;
         }
         // Before any value is loaded, so that the solutions it starts are charged for nothing of ours.

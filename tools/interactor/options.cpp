@@ -14,12 +14,40 @@
 
 #include "rules.hpp"
 
-const char kUsage[] =
-    "usage: interactor (--values FILE | --random N DISTINCT) [--seed S] [--adversary] [--limit Q]\n"
-    "                  [--timeout MS] [--time-limit S] [--memory-limit MB] [--transcript FILE|-]\n"
-    "                  -- COMMAND [ARG...]\n"
-    "       interactor --stress RUNS [--seed S] [--max-n N] [--save FILE] [--jobs N] [--adversary]\n"
-    "                  [--limit Q] [--timeout MS] [--time-limit S] [--memory-limit MB] -- COMMAND [ARG...]\n";
+std::string usage()
+{
+    const RunRules rules;
+    const Options defaults;
+    const std::string n = std::to_string(kMaxItems);
+    std::ostringstream out;
+    out << "usage: interactor (--values FILE | --random N DISTINCT) [--seed S] [--adversary] [--limit Q]\n"
+           "                  [--timeout MS] [--time-limit S] [--memory-limit MB] [--transcript FILE|-]\n"
+           "                  -- COMMAND [ARG...]\n"
+           "       interactor --stress RUNS [--seed S] [--max-n N] [--save FILE] [--jobs N] [--adversary]\n"
+           "                  [--limit Q] [--timeout MS] [--time-limit S] [--memory-limit MB] -- COMMAND [ARG...]\n"
+           "       interactor --help\n"
+           "\n"
+           "Referees COMMAND, a program that speaks the distinct-count dialogue on its stdin and stdout,\n"
+           "and prints one verdict line. Exit status: 0 on OK, 1 on any other verdict, 2 when it cannot run.\n"
+           "\n"
+           "  --values FILE        the hidden values: whitespace-separated 64-bit integers, at most\n"
+           "                       " << n << " of them in at most " << (kMaxValuesFileBytes >> 20) << " MiB\n"
+           "  --random N DISTINCT  N values (at most " << n << "), DISTINCT of them different, from the seed\n"
+           "  --seed S             the seed of --random, --adversary and --stress (default " << defaults.seed << ")\n"
+           "  --adversary          replies chosen as the queries come, to force the most queries (at most\n"
+           "                       " << kMaxAdversaryItems << " items)\n"
+           "  --limit Q            at most Q queries (default: none)\n"
+           "  --timeout MS         each wait for a line, and for the end after the answer (default "
+        << rules.timeout_ms << ")\n"
+           "  --time-limit S       the whole run, in wall-clock seconds (default " << rules.time_limit_s << ")\n"
+           "  --memory-limit MB    the resident memory of any process of the run, in MiB (default: none)\n"
+           "  --transcript FILE|-  the whole dialogue, to FILE or to stdout\n"
+           "  --stress RUNS        RUNS seeded runs; the first failure is shrunk, saved and replayed\n"
+           "  --max-n N            the most items of a stress run (default " << defaults.max_n << ")\n"
+           "  --save FILE          where a failing stress case goes (default " << defaults.save << ")\n"
+           "  --jobs N             stress runs at once, 1 to " << kMaxJobs << " (default: the CPUs)\n";
+    return out.str();
+}
 
 namespace {
 
@@ -186,7 +214,7 @@ Options parse_options(int argc, char** argv)
             if (o.save.empty())
                 throw UsageError("--save needs a file name");
         } else if (a == "--jobs") {
-            o.jobs = (int)parse_integer(next(a), a, 1, 256);
+            o.jobs = (int)parse_integer(next(a), a, 1, kMaxJobs);
         } else {
             throw UsageError("unknown option " + a + " (interactor --help shows the usage)");
         }
@@ -202,7 +230,7 @@ Options parse_options(int argc, char** argv)
             throw UsageError("--adversary takes at most " + std::to_string(kMaxAdversaryItems) +
                              " items, so --max-n at most that, not " + std::to_string(o.max_n));
         if (o.jobs == 0)
-            o.jobs = (int)std::clamp(std::thread::hardware_concurrency(), 1U, 256U);
+            o.jobs = (int)std::clamp<long long>(std::thread::hardware_concurrency(), 1, kMaxJobs);
         return o;
     }
     if (o.jobs != 0)

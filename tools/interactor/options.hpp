@@ -17,6 +17,7 @@ constexpr long long kMaxItems = 10'000'000;
 constexpr long long kMaxValuesFileBytes = 256LL << 20;
 // The adversary keeps two bit sets per value class: n^2 / 4 bytes, 25 MB at this bound.
 constexpr long long kMaxAdversaryItems = 10'000;
+constexpr long long kMaxJobs = 256;
 
 // What shapes one run besides its values: the limits, and how replies are chosen.
 struct RunRules {
@@ -59,4 +60,5 @@ std::vector<long long> random_values(long long n, long long distinct, unsigned l
 // The options that shape a run, as they would stand on the command line.
 std::string rule_options(const RunRules& rules);
 
-extern const char kUsage[];
+// The usage and every option, with the bounds and defaults above: --help.
+std::string usage();
