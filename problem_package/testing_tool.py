@@ -436,7 +436,7 @@ def referee(program, values, limit, timeout_s, time_limit_s, log):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
                                      usage=argparse.SUPPRESS)
-    parser.add_argument("-f", "--file", metavar="CASE", help="the test case to play (default: the example)")
+    parser.add_argument("-f", dest="file", metavar="CASE", help="the test case to play (default: the example)")
     parser.add_argument("--timeout", metavar="MS", type=int, default=2000,
                         help="how long the program may take for each line, and to end after its answer "
                              "(default 2000)")

@@ -13,6 +13,7 @@ command -v cmake >/dev/null || missing+=(cmake)
 command -v g++ >/dev/null || missing+=(g++)
 command -v make >/dev/null || missing+=(make)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+command -v python3 >/dev/null || missing+=(python3)  # the testing tool and its tests
 install_missing "${missing[@]}"
 
 echo "== plain build, warnings as errors"
