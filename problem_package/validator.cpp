@@ -133,6 +133,11 @@ bool send(std::string_view text)
 
 int main(int argc, char** argv)
 {
+    // A judge hands us all three standard descriptors; should one be closed, /dev/null takes its
+    // place, so that no file opened later lands there to be read or written as a stream.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd)
+            return kOwnFailure;
     signal(SIGPIPE, SIG_IGN);  // a submission that stops reading is judged, not our death
     if (argc < 4)
         fail("usage: referee INPUT_FILE ANSWER_FILE FEEDBACK_DIR [flags...]");
