@@ -83,21 +83,48 @@ static void* grow_300_mb(void*)
     return nullptr;
 }
 
+// Spends about ms milliseconds of CPU.
+static void spin(long ms)
+{
+    for (clock_t end = std::clock() + CLOCKS_PER_SEC / 1000 * ms; std::clock() < end;) {
+    }
+}
+
+static long spin_ms(int argc, char** argv) { return argc > 2 ? std::atol(argv[2]) : 300; }
+
+// A process's name.
+static std::string comm_of(pid_t pid)
+{
+    std::string name;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+    return name;
+}
+
+// The parent of a process.
+static pid_t parent_of(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');
+    return close == std::string::npos ? -1 : std::atoi(text.c_str() + close + 4);
+}
+
+// The state letter of a process ('T' when stopped, 'Z' for a zombie), or 0 when it is gone.
+static char state_of(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
 // Signals every ancestor named "interactor" with every interrupting signal.
 static void signal_referees()
 {
-    for (pid_t p = getppid(); p > 1;) {
-        std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name == "interactor")
+    for (pid_t p = getppid(); p > 1; p = parent_of(p))
+        if (comm_of(p) == "interactor")
             for (int sig : {SIGINT, SIGTERM, SIGHUP})
                 kill(p, sig);
-        std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        std::size_t close = text.rfind(')');
-        p = close == std::string::npos ? 0 : std::atoi(text.c_str() + close + 4);
-    }
 }
 
 // The descriptors a process holds: "FD:TARGET" each, in order, with pipes and sockets as such.
@@ -120,24 +147,6 @@ static std::string open_descriptors(pid_t pid)
         list += (list.empty() ? "" : " ") + std::to_string(fd) + ":" + t.substr(0, t.find('['));
     }
     return list;
-}
-
-// The state letter of a process ('T' when stopped, 'Z' for a zombie), or 0 when it is gone.
-static char state_of(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
-}
-
-// The parent of a process.
-static pid_t parent_of(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::size_t close = text.rfind(')');
-    return close == std::string::npos ? -1 : std::atoi(text.c_str() + close + 4);
 }
 
 // How many children of a process have ended and are not yet reaped by it.
@@ -205,12 +214,12 @@ static void escaped_child(F child)
 }
 
 // A child that lives on: spinning on the CPU, or asleep holding the pipes it inherited.
-static void leave_child(bool spin)
+static void leave_child(bool spinning)
 {
     if (fork() == 0) {
         record_pid();
         for (;;)
-            if (!spin)
+            if (!spinning)
                 pause();
     }
 }
@@ -255,6 +264,17 @@ int main(int argc, char** argv)
         return 9;
     if (mode == "right") {
         answer_right();
+    } else if (mode == "byte-by-byte") {
+        // Every line written a byte at a time, so that each read of it finds one byte.
+        for (const char* line : {"1 1 2\n", "1 1 3\n", "2 2\n"}) {
+            for (const char* c = line; *c; ++c) {
+                if (write(1, c, 1) != 1)
+                    return 9;
+                usleep(2000);
+            }
+            if (line[0] == '1')
+                reply();
+        }
     } else if (mode == "crlf") {
         say("1 1 2\r\n");
         reply();
@@ -404,11 +424,8 @@ int main(int argc, char** argv)
     } else if (mode == "escaped-child-signals-referee") {
         escaped_child(signal_referees);
         answer_right();
-    } else if (mode == "escaped-child-spins") {
-        escaped_child([] {
-            for (clock_t end = std::clock() + CLOCKS_PER_SEC * 3 / 10; std::clock() < end;) {
-            }
-        });
+    } else if (mode == "escaped-child-spins") {  // argv[2]: for how many ms (default 300)
+        escaped_child([ms = spin_ms(argc, argv)] { spin(ms); });
         answer_right();
     } else if (mode == "kills-the-launcher") {
         // On the first run ($FAKE_RECORD empty), the parent of our host: the process that starts
@@ -426,15 +443,36 @@ int main(int argc, char** argv)
             std::ofstream(path, std::ios::app) << "unreaped " << zombie_children(parent_of(getppid())) << '\n';
         }
         answer_by_all_pairs(n);
-    } else if (mode == "kills-its-host") {
+    } else if (mode == "kills-its-host") {  // argv[2]: how many ms its child spins (default 300)
         // A child that leaves the session spins, then lives on holding the pipes; then the
         // run's host, our parent, is killed, so that the child comes to the referee itself.
-        escaped_child([] {
-            for (clock_t end = std::clock() + CLOCKS_PER_SEC * 3 / 10; std::clock() < end;) {
-            }
-        });
+        // With $FAKE_RECORD set, only the first run does so; every later one records whether
+        // its host still came from the launcher (whose parent is the referee), and answers right.
+        const char* path = std::getenv("FAKE_RECORD");
+        if (path && std::ifstream(path).peek() != EOF) {
+            std::ofstream(path, std::ios::app)
+                << (comm_of(parent_of(parent_of(getppid()))) == "interactor" ? "from the launcher" : "from the referee")
+                << '\n';
+            answer_by_all_pairs(n);
+            return 0;
+        }
+        if (path)
+            std::ofstream(path) << "killed its host\n";
+        escaped_child([ms = spin_ms(argc, argv)] { spin(ms); });
         kill(getppid(), SIGKILL);
         pause();
+    } else if (mode == "slow-reader") {
+        // More queries than the pipe holds replies for, a pause, and then every reply read.
+        for (int i = 0; i < 40000; ++i)
+            std::fputs("1 1 2\n", stdout);
+        std::fflush(stdout);
+        usleep(300000);
+        for (int i = 0; i < 40000; ++i)
+            if (reply() != 0)
+                return 8;
+        say("1 1 3\n");
+        reply();
+        say("2 2\n");
     } else if (mode == "escaped-child-hogs") {
         escaped_child([] { grow_to(201 << 10); });
         answer_right();

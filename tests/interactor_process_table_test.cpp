@@ -254,4 +254,41 @@ TEST(CpuHolding, AThreadIsHeldToExactlyTheOneCpuItIsGiven)
     }
 }
 
+// The CPUs a stress run's jobs take in turn start from the one the interactor runs on, so that
+// interactors started side by side spread over the CPUs.
+TEST(CpuHolding, UsableCpusStartFromTheOneTheCallerRunsOn)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> ascending;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all))
+            ascending.push_back(c);
+    if (ascending.size() < 2)
+        GTEST_SKIP() << "one CPU: nothing to start from";
+    std::thread([&] {
+        for (int cpu : ascending) {
+            std::vector<int> expected = ascending;
+            std::rotate(expected.begin(), std::find(expected.begin(), expected.end(), cpu), expected.end());
+            // Moved to the CPU, then allowed every CPU again: it stays where it is for a while.
+            // A round in which it moved on meanwhile proves nothing and is tried again.
+            bool tried = false;
+            for (int round = 0; round < 100 && !tried; ++round) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+                ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+                const int before = sched_getcpu();
+                const std::vector<int> got = usable_cpus();
+                if (before != cpu || sched_getcpu() != cpu)
+                    continue;
+                tried = true;
+                EXPECT_EQ(got, expected) << "on CPU " << cpu;
+            }
+            EXPECT_TRUE(tried) << "never stayed on CPU " << cpu;
+        }
+    }).join();
+}
+
 }  // namespace

@@ -76,6 +76,19 @@ TEST(StressDraw, EveryShapeAndSizeBandAppearsAndEachSetHasItsShape)
     EXPECT_LT(std::abs(small - large), draws / 10);
 }
 
+// Small runs have up to 8 items and middling ones up to 64: a size just past a band's end is
+// drawn only by the bands above it, far less often than the band's last size.
+TEST(StressDraw, SizeBandsEndWhereTheySay)
+{
+    std::map<long long, int> sizes;
+    for (long long i = 0; i < 20000; ++i)
+        ++sizes[(long long)draw_case(5, i, 1009).values.size()];
+    for (long long end : {8, 64}) {
+        EXPECT_GT(sizes[end], 3 * sizes[end + 1]) << "sizes " << end << " and " << end + 1;
+        EXPECT_GT(sizes[end + 1], 0) << "a band above draws it";
+    }
+}
+
 TEST(StressDraw, ShapesHoldAtTheirSizesEdgesAndForSmallMaxima)
 {
     for (long long max_n : {0LL, 1LL, 2LL, 9LL})

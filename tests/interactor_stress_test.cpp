@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -392,7 +393,7 @@ TEST(InteractorStress, ProgressLineOnlyOnATerminal)
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        execl(INTERACTOR_PATH, INTERACTOR_PATH, "--stress", "40", "--seed", "3", "--save", save.c_str(), "--",
+        execl(INTERACTOR_PATH, INTERACTOR_PATH, "--stress", "100", "--seed", "3", "--save", save.c_str(), "--",
               SORTPROBE_PATH, (char*)nullptr);
         _exit(127);
     }
@@ -407,8 +408,10 @@ TEST(InteractorStress, ProgressLineOnlyOnATerminal)
     const std::string erase = "\r\033[K";
     std::size_t progress = screen.find(erase + "stress: ");
     ASSERT_NE(progress, std::string::npos) << screen;
-    EXPECT_NE(screen.find(" of 40 runs done, ", progress), std::string::npos) << screen;
-    std::size_t result = screen.find("OK: 40 runs from seed 3");
+    EXPECT_NE(screen.find(" of 100 runs done, ", progress), std::string::npos) << screen;
+    // Rewritten as the runs go, not shown once.
+    EXPECT_TRUE(std::regex_search(screen, std::regex("stress: [1-9][0-9]* of 100 runs done, "))) << screen;
+    std::size_t result = screen.find("OK: 100 runs from seed 3");
     ASSERT_NE(result, std::string::npos) << screen;
     EXPECT_EQ(screen.rfind(erase, result), result - erase.size()) << "the line is erased right before the result";
 }

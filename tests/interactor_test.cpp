@@ -71,6 +71,7 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
     const Hostile cases[] = {
         {"right", {}, "OK: answered 2 with 2 queries (", 1},
         {"crlf", {}, "OK: answered 2 with 2 queries (", 1},
+        {"byte-by-byte", {}, "OK: answered 2 with 2 queries (", 1},
         {"answer-unread", {}, "WRONG: answered 2, but the replies allow 1 to 3 distinct values: no chain of replies orders items 1 and 2, and the values 0 1 2 fit every reply with 3 distinct (0 queries, exit status 0) (", 1},
         {"answer-closed-input", {}, "WRONG: answered 2, but the replies allow 1 to 3 distinct values", 1},
         {"drain-input", {}, "OK: answered 2 with 2 queries (", 1},
@@ -79,6 +80,7 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         {"escaping-child", {}, "OK: answered 2 with 2 queries (", 1},
         {"right", {"--memory-limit", "256"}, "OK: answered 2 with 2 queries (", 1},
         {"pipelined", {}, "OK: answered 2 with 30001 queries (", 5},
+        {"slow-reader", {}, "OK: answered 2 with 40001 queries (", 2},  // its replies wait for room
         {"wrong", {}, "WRONG: answered 4, expected 2 (2 queries, exit status 0)", 1},
         {"no-newline", {}, "PROTOCOL: the last line has no newline: \"2 2\" after 0 queries (", 1},
         {"malformed", {}, "PROTOCOL: malformed line \"1 1  2\" after 0 queries (", 1},
@@ -104,7 +106,7 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         {"exit-early", {}, "CRASHED: ended before its answer line after 0 queries: exit status 3 (", 1},
         {"exit-child-keeps-pipes", {}, "CRASHED: ended before its answer line after 0 queries: exit status 3 (", 1},
         {"kill-group", {}, "CRASHED: ended before its answer line after 0 queries: killed by signal 9", 1},
-        {"kills-its-host", {}, "CRASHED: ended before its answer line after 0 queries: its exit status could not be observed (", 2},
+        {"kills-its-host", {}, "CRASHED: ended before its answer line after 0 queries: its exit status could not be observed (", 1},
         {"close-output", {}, "CRASHED: closed its output before its answer line after 0 queries, and was still running 1000 ms later (", 2},
         {"stop-reading", {}, "CRASHED: stopped reading its input after 1 queries, and wrote nothing more for 1000 ms (", 2},
         {"queries-then-sleep", {}, "CRASHED: stopped reading its input after 40000 queries, and wrote nothing more for 1000 ms (", 0.6},
@@ -227,8 +229,9 @@ TEST(InteractorHostile, InterruptedRefereeStopsTheSolutionFirst)
 }
 
 // A reply the solution cannot take, its input closed, ends the wait for room at once: the
-// verdict does not wait out a timeout for it, and nothing spins while the solution is silent.
-TEST(InteractorHostile, AReplyToAClosedInputCostsNoBusyLoop)
+// verdict does not wait out a timeout for it. And no wait spins: while the solution is silent,
+// or does not read, or does not end, the interactor's own CPU stays near zero.
+TEST(InteractorHostile, NoWaitSpinsAndAClosedInputEndsOneAtOnce)
 {
     TempDir dir;
     write_file(dir.path() / "values", "7 7 3\n");
@@ -241,24 +244,41 @@ TEST(InteractorHostile, AReplyToAClosedInputCostsNoBusyLoop)
     EXPECT_EQ(answered.out.rfind("CRASHED: answered 2 correctly, but had stopped reading its input", 0), 0u)
         << answered.out;
     EXPECT_LT(seconds, 1.5) << "a verdict without waiting out the timeout of 3 s";
-    ProcessResult silent = run_process(
-        {INTERACTOR_PATH, "--values", values, "--timeout", "2000", "--", FAKE_SOLUTION_PATH, "stop-reading"}, "");
-    EXPECT_EQ(silent.out.rfind("CRASHED: stopped reading its input after 1 queries, and wrote nothing more for 2000 ms", 0),
-              0u)
-        << silent.out;
-    EXPECT_LT(silent.cpu_ms, 400) << "the interactor's own CPU over a wait of 2 s";
+    struct Wait {
+        const char* mode;
+        const char* verdict;
+    };
+    const Wait waits[] = {
+        {"stop-reading", "CRASHED: stopped reading its input after 1 queries, and wrote nothing more for 2000 ms"},
+        {"queries-then-sleep", "CRASHED: stopped reading its input after 40000 queries"},  // a full pipe first
+        {"hang-after-answer", "IDLE: the solution did not end within 2000 ms after its answer line"},
+    };
+    for (const Wait& w : waits) {
+        SCOPED_TRACE(w.mode);
+        ProcessResult r =
+            run_process({INTERACTOR_PATH, "--values", values, "--timeout", "2000", "--", FAKE_SOLUTION_PATH, w.mode}, "");
+        EXPECT_EQ(r.out.rfind(w.verdict, 0), 0u) << r.out;
+        EXPECT_LT(r.cpu_ms, 400) << "the interactor's own CPU over a wait of 2 s";
+    }
 }
 
-// The peak memory at the end of a verdict line, in MB.
-double peak_mb(const std::string& line)
-{
+// The figures at the end of a verdict line: wall-clock and CPU milliseconds and peak memory in
+// MB; -1 each when absent.
+struct Shown {
     long long wall = -1, cpu = -1;
     double mb = -1;
+};
+
+Shown figures_of(const std::string& line)
+{
+    Shown f;
     std::size_t at = line.rfind(" (");
-    if (at == std::string::npos || std::sscanf(line.c_str() + at, " (%lld ms, CPU %lld ms, %lf MB)", &wall, &cpu, &mb) != 3)
-        return -1;
-    return mb;
+    if (at == std::string::npos || std::sscanf(line.c_str() + at, " (%lld ms, CPU %lld ms, %lf MB)", &f.wall, &f.cpu, &f.mb) != 3)
+        return {};
+    return f;
 }
+
+double peak_mb(const std::string& line) { return figures_of(line).mb; }
 
 TEST(InteractorFigures, MemoryIsTheSolutionsOwnWhateverTheRefereeHolds)
 {
@@ -275,46 +295,69 @@ TEST(InteractorFigures, MemoryLimitIsInMebibytes)
 {
     TempDir dir;
     write_file(dir.path() / "values", "7 7 3\n");
-    // 100 MB is 102,400 KiB. The fixture grows to a peak known to the page: 101,000 KiB (98.6
-    // MB) is within the limit, 103,500 KiB is not. Past the limit, a check may stop it on the
-    // way up or find the peak when it ends: either way the verdict is MEMORY, with a figure of
-    // at least 100 MB and at most the peak. Each figure may stray by the kernel's slack.
+    // The fixture grows to a peak known to the page, just within a limit or just past it: 100 MB
+    // is 102,400 KiB, and at 2000 MB a limit off by a KiB a MiB would be off by 2000 KiB. Past
+    // the limit, a check may stop it on the way up or find the peak when it ends: either way the
+    // verdict is MEMORY, with a figure of at least the limit and at most the peak. Each figure
+    // may stray by the kernel's slack.
+    struct Row {
+        long long limit_mb, peak_kb;
+        bool within;
+    };
+    const Row rows[] = {{100, 101000, true}, {100, 103500, false}, {2000, 2047000, true}, {2000, 2049000, false}};
     const long slack = kernel_count_slack_kb();
-    if (101000 + slack >= 102400 || 103500 - slack <= 102400)
-        GTEST_SKIP() << "with this many CPUs the kernel counts pages too coarsely to tell " << slack << " KiB apart";
     auto shown = [](double kb) { return std::round(kb / 1024 * 10) / 10; };  // as the verdict shows it
-    ProcessResult within = run_process({INTERACTOR_PATH, "--values", (dir.path() / "values").string(),
-                                        "--memory-limit", "100", "--", FAKE_SOLUTION_PATH, "peak", "101000"},
-                                       "");
-    EXPECT_EQ(within.out.rfind("OK: answered 2 with 2 queries (", 0), 0u) << within.out;
-    EXPECT_GE(peak_mb(within.out), shown(101000 - slack)) << within.out;
-    EXPECT_LE(peak_mb(within.out), shown(101000 + slack)) << within.out;
-    ProcessResult past = run_process({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--memory-limit",
-                                      "100", "--", FAKE_SOLUTION_PATH, "peak", "103500"},
-                                     "");
-    EXPECT_EQ(past.out.rfind("MEMORY: ", 0), 0u) << past.out;
-    EXPECT_NE(past.out.find("went past the memory limit"), std::string::npos) << past.out;
-    EXPECT_GE(peak_mb(past.out), 100.0) << past.out;  // past 100 MB, shown to 0.1 MB
-    EXPECT_LE(peak_mb(past.out), shown(103500 + slack)) << past.out;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.peak_kb) + " KiB against " + std::to_string(r.limit_mb) + " MB");
+        if (std::llabs(r.peak_kb - r.limit_mb * 1024) <= slack)
+            GTEST_SKIP() << "with this many CPUs the kernel counts pages too coarsely to tell " << slack << " KiB apart";
+        // Touching two gigabytes takes seconds on a slow machine: time enough for it.
+        ProcessResult run = run_process({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--timeout",
+                                         "30000", "--time-limit", "60", "--memory-limit", std::to_string(r.limit_mb), "--",
+                                         FAKE_SOLUTION_PATH, "peak", std::to_string(r.peak_kb)},
+                                        "", {}, 90000);
+        if (r.within) {
+            EXPECT_EQ(run.out.rfind("OK: answered 2 with 2 queries (", 0), 0u) << run.out;
+            EXPECT_GE(peak_mb(run.out), shown(r.peak_kb - slack)) << run.out;
+        } else {
+            EXPECT_EQ(run.out.rfind("MEMORY: ", 0), 0u) << run.out;
+            EXPECT_NE(run.out.find("went past the memory limit"), std::string::npos) << run.out;
+            EXPECT_GE(peak_mb(run.out), (double)r.limit_mb) << run.out;  // past the limit, shown to 0.1 MB
+        }
+        EXPECT_LE(peak_mb(run.out), shown(r.peak_kb + slack)) << run.out;
+    }
 }
 
 TEST(InteractorFigures, CpuOfEveryProcessCounts)
 {
     TempDir dir;
     write_file(dir.path() / "values", "7 7 3\n");
-    // A child that leaves the session spins for 300 ms; its host stays, or is killed, so that
-    // the child is reaped by the host, or by the interactor itself.
-    for (const char* mode : {"escaped-child-spins", "kills-its-host"}) {
+    // A child that leaves the session spins; its host stays, or is killed, so that the child is
+    // reaped by the host, or by the interactor itself (for over a second: whole seconds count too).
+    const std::pair<const char*, long long> cases[] = {{"escaped-child-spins", 300}, {"kills-its-host", 1200}};
+    for (const auto& [mode, ms] : cases) {
         SCOPED_TRACE(mode);
-        RefereedRun run =
-            referee({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--", FAKE_SOLUTION_PATH, mode}, dir);
-        long long wall = 0, cpu = 0;
-        double mb = 0;
-        std::sscanf(run.result.out.c_str() + run.result.out.rfind(" ("), " (%lld ms, CPU %lld ms, %lf MB)", &wall, &cpu,
-                    &mb);
-        EXPECT_GE(cpu, 250) << run.result.out;
+        RefereedRun run = referee({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--",
+                                   FAKE_SOLUTION_PATH, mode, std::to_string(ms)},
+                                  dir);
+        EXPECT_GE(figures_of(run.result.out).cpu, ms - 50) << run.result.out;
         EXPECT_TRUE(run.left.empty());
     }
+}
+
+TEST(InteractorFigures, WallTimeRunsFromTheSolutionsStartToItsExit)
+{
+    TempDir dir;
+    write_file(dir.path() / "values", "7 7 3\n");
+    const auto start = Clock::now();
+    ProcessResult r =
+        run_process({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--", FAKE_SOLUTION_PATH, "slow-wrong"},
+                    "");
+    const long long elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_EQ(r.out.rfind("WRONG: answered 99, but the replies allow 1 to 3", 0), 0u) << r.out;
+    const long long wall = figures_of(r.out).wall;
+    EXPECT_GE(wall, 300) << "it sleeps 300 ms: " << r.out;
+    EXPECT_LE(wall, elapsed) << r.out;
 }
 
 // Killing the process that starts every run takes with it only the runs it was hosting: the
@@ -375,6 +418,32 @@ unsigned long long blocked_signals(pid_t pid)
         if (line.rfind("SigBlk:", 0) == 0)
             return std::stoull(line.substr(7), nullptr, 16);
     return 0;
+}
+
+// A solution that kills its host takes only its own run: the launcher lives on, and the
+// later runs are still started from it.
+TEST(InteractorHostile, LosingAHostKeepsTheLauncher)
+{
+    TempDir dir;
+    const std::string record = (dir.path() / "record").string();
+    write_file(record, "");
+    setenv("FAKE_RECORD", record.c_str(), 1);
+    ProcessResult r = run_process({INTERACTOR_PATH, "--stress", "8", "--max-n", "6", "--jobs", "1", "--save",
+                                   (dir.path() / "case").string(), "--", FAKE_SOLUTION_PATH, "kills-its-host"},
+                                  "", {}, 60000);
+    unsetenv("FAKE_RECORD");
+    EXPECT_EQ(r.out.rfind("FAILED: run 1 of 8 ", 0), 0u) << r.out << r.err;
+    std::istringstream lines(read_file(record));
+    std::string first;
+    std::getline(lines, first);
+    EXPECT_EQ(first, "killed its host");
+    int later = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("from the ", 0) == 0) {
+            ++later;
+            EXPECT_EQ(line, "from the launcher") << "run " << later + 1;
+        }
+    EXPECT_GE(later, 5);
 }
 
 // A parent may start the interactor with signals blocked; its timers hold all the same.

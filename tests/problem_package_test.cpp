@@ -198,6 +198,7 @@ TEST(ProblemValidator, JudgesEveryWayASolutionCanMisbehave)
     const Case cases[] = {
         {{FAKE_SOLUTION_PATH, "right"}, Judged::kAccepted, "OK: answered 2 with 2 queries\n"},
         {{FAKE_SOLUTION_PATH, "crlf"}, Judged::kAccepted, "OK: answered 2 with 2 queries\n"},
+        {{FAKE_SOLUTION_PATH, "byte-by-byte"}, Judged::kAccepted, "OK: answered 2 with 2 queries\n"},
         {{FAKE_SOLUTION_PATH, "exit-early"}, Judged::kRunTimeError,
          "CRASHED: its output ended before its answer line after 0 queries\n"},
         {{FAKE_SOLUTION_PATH, "close-output"}, Judged::kWrongAnswer,
@@ -243,6 +244,52 @@ TEST(ProblemValidator, MemoryStaysBoundedWhateverTheSolutionWrites)
                                  {FAKE_SOLUTION_PATH, mode}, 2, dir.path() / mode);
         EXPECT_LT(run.peak_kb, 64 * 1024) << mode;
     }
+}
+
+// A submission's output that cannot be read at all is an output that has ended: judged, and
+// never waited on for ever.
+TEST(ProblemValidator, AnUnreadableOutputIsJudgedAsEnded)
+{
+    TempDir dir;
+    write_file(dir.path() / "case.in", kCase);
+    write_file(dir.path() / "case.ans", "2\n");
+    fs::create_directories(dir.path() / "feedback");
+    const int unreadable = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(unreadable, 0);
+    pid_t pid = spawn({PROBLEM_VALIDATOR_PATH, (dir.path() / "case.in").string(), (dir.path() / "case.ans").string(),
+                       (dir.path() / "feedback").string()},
+                      unreadable, -1, -1);
+    close(unreadable);
+    int status = 0;
+    ASSERT_TRUE(wait_bounded(pid, status, 5000)) << "it waited for ever";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 43) << status;
+    EXPECT_EQ(read_file(dir.path() / "feedback" / "judgemessage.txt"),
+              "CRASHED: its output ended before its answer line after 0 queries\n");
+}
+
+// Started with its standard output closed, it judges as it would on a pipe that has broken,
+// and the files it opens never stand in for it: the count goes nowhere, not into the feedback.
+TEST(ProblemValidator, ClosedStandardStreamsAreNoFilesOfItsOwn)
+{
+    TempDir dir;
+    write_file(dir.path() / "case.in", kCase);
+    write_file(dir.path() / "case.ans", "2\n");
+    fs::create_directories(dir.path() / "feedback");
+    pid_t pid = fork();
+    if (pid == 0) {
+        const int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, 0);
+        close(nothing);
+        close(1);
+        execl(PROBLEM_VALIDATOR_PATH, PROBLEM_VALIDATOR_PATH, (dir.path() / "case.in").c_str(),
+              (dir.path() / "case.ans").c_str(), (dir.path() / "feedback").c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_TRUE(wait_bounded(pid, status, 5000)) << "it waited for ever";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 43) << status;
+    EXPECT_EQ(read_file(dir.path() / "feedback" / "judgemessage.txt"),
+              "CRASHED: its output ended before its answer line after 0 queries\n");
 }
 
 // Its own failures exit 2 with one line on stderr and nothing else, before any judging: never
