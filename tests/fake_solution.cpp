@@ -480,6 +480,10 @@ int main(int argc, char** argv)
         pthread_t grower;
         pthread_create(&grower, nullptr, grow_300_mb, nullptr);
         pthread_exit(nullptr);
+    } else if (mode == "slow-per-item") {
+        // Takes 100 ms an item, then answers right: the larger the run, the slower.
+        usleep(100000 * (useconds_t)n);
+        answer_by_all_pairs(n);
     } else if (mode == "all-pairs") {
         answer_by_all_pairs(n);
     } else if (mode == "cpus" && argc > 2) {

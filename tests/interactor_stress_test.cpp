@@ -58,12 +58,31 @@ TEST(InteractorStress, SortprobePassesSeededRuns)
                           &n, &wall, &cpu, &mb),
               4)
         << r.out;
-    EXPECT_GT(n, 0) << "the slowest run is a real one";
+    // On a busy machine any run may be the slowest, even one of no items: which one is, is
+    // pinned below on runs whose time their size decides.
+    EXPECT_GE(n, 0);
     EXPECT_LE(n, 1009);
     EXPECT_GE(wall, 0);
     EXPECT_GT(mb, 0.5) << "figures of a run that took place";
     EXPECT_EQ(r.err, "") << "no progress line when stderr is not a terminal";
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "case")) << "nothing saved when nothing failed";
+}
+
+TEST(InteractorStress, TheSlowestRunIsReportedWithItsSize)
+{
+    TempDir dir;
+    long long largest = 0;
+    for (long long i = 0; i < 8; ++i)
+        largest = std::max<long long>(largest, (long long)draw_case(4, i, 4).values.size());
+    ProcessResult r = run_process({INTERACTOR_PATH, "--stress", "8", "--seed", "4", "--max-n", "4", "--jobs", "1",
+                                   "--save", (dir.path() / "case").string(), "--", FAKE_SOLUTION_PATH, "slow-per-item"},
+                                  "", {}, 60000);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string head = "OK: 8 runs from seed 4, n up to 4; the slowest, n = " + std::to_string(largest) + ": ";
+    EXPECT_EQ(r.out.rfind(head, 0), 0u) << r.out;
+    long long wall = -1;
+    EXPECT_EQ(std::sscanf(r.out.c_str() + std::min(head.size(), r.out.size()), "%lld ms", &wall), 1) << r.out;
+    EXPECT_GE(wall, 100 * largest) << "the figures of that run";
 }
 
 struct Planted {
