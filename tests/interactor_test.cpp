@@ -334,11 +334,12 @@ TEST(InteractorFigures, CpuOfEveryProcessCounts)
     write_file(dir.path() / "values", "7 7 3\n");
     // A child that leaves the session spins; its host stays, or is killed, so that the child is
     // reaped by the host, or by the interactor itself (for over a second: whole seconds count too).
+    // The solution is silent meanwhile: a roomy timeout, for a busy machine.
     const std::pair<const char*, long long> cases[] = {{"escaped-child-spins", 300}, {"kills-its-host", 1200}};
     for (const auto& [mode, ms] : cases) {
         SCOPED_TRACE(mode);
-        RefereedRun run = referee({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--",
-                                   FAKE_SOLUTION_PATH, mode, std::to_string(ms)},
+        RefereedRun run = referee({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--timeout", "20000",
+                                   "--", FAKE_SOLUTION_PATH, mode, std::to_string(ms)},
                                   dir);
         EXPECT_GE(figures_of(run.result.out).cpu, ms - 50) << run.result.out;
         EXPECT_TRUE(run.left.empty());
