@@ -361,6 +361,16 @@ TEST(InteractorFigures, WallTimeRunsFromTheSolutionsStartToItsExit)
     EXPECT_LE(wall, elapsed) << r.out;
 }
 
+// What is left of a record, a line at a time, that starts with `prefix`.
+std::vector<std::string> lines_starting(std::istream& record, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (std::string line; std::getline(record, line);)
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line);
+    return found;
+}
+
 // Killing the process that starts every run takes with it only the runs it was hosting: the
 // runs after it are started by the interactor itself, and everything is still reaped.
 TEST(InteractorHostile, LosingTheLauncherStopsNoLaterRun)
@@ -398,13 +408,10 @@ TEST(InteractorHostile, LosingTheLauncherStopsNoLaterRun)
     EXPECT_NE(host_fds.find(":pipe:"), std::string::npos) << host_fds;
     // Every later run, started by the interactor itself, found none of its children unreaped:
     // neither the lost launcher nor the host of any run before.
-    int later_runs = 0;
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("unreaped ", 0) == 0) {
-            ++later_runs;
-            EXPECT_EQ(line, "unreaped 0") << "run " << later_runs + 1;
-        }
-    EXPECT_GE(later_runs, 10);
+    const std::vector<std::string> later = lines_starting(lines, "unreaped ");
+    EXPECT_GE(later.size(), 10u);
+    for (const std::string& line : later)
+        EXPECT_EQ(line, "unreaped 0");
     std::vector<pid_t> left = survivors(dir.path() / "pids");
     EXPECT_TRUE(left.empty()) << left.size() << " processes of the runs are left";
     for (pid_t p : left)
@@ -438,13 +445,10 @@ TEST(InteractorHostile, LosingAHostKeepsTheLauncher)
     std::string first;
     std::getline(lines, first);
     EXPECT_EQ(first, "killed its host");
-    int later = 0;
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("from the ", 0) == 0) {
-            ++later;
-            EXPECT_EQ(line, "from the launcher") << "run " << later + 1;
-        }
-    EXPECT_GE(later, 5);
+    const std::vector<std::string> later = lines_starting(lines, "from the ");
+    EXPECT_GE(later.size(), 5u);
+    for (const std::string& line : later)
+        EXPECT_EQ(line, "from the launcher");
 }
 
 // A parent may start the interactor with signals blocked; its timers hold all the same.

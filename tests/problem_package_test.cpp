@@ -246,50 +246,42 @@ TEST(ProblemValidator, MemoryStaysBoundedWhateverTheSolutionWrites)
     }
 }
 
-// A submission's output that cannot be read at all is an output that has ended: judged, and
-// never waited on for ever.
-TEST(ProblemValidator, AnUnreadableOutputIsJudgedAsEnded)
+// Standard streams it cannot use: an input it cannot read is an output that has ended, judged
+// and never waited on for ever; a closed output is a pipe that has broken, and no file it opens
+// stands in for it (the count goes nowhere, not into the feedback).
+TEST(ProblemValidator, StandardStreamsItCannotUseAreBrokenPipes)
 {
     TempDir dir;
     write_file(dir.path() / "case.in", kCase);
     write_file(dir.path() / "case.ans", "2\n");
-    fs::create_directories(dir.path() / "feedback");
-    const int unreadable = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(unreadable, 0);
-    pid_t pid = spawn({PROBLEM_VALIDATOR_PATH, (dir.path() / "case.in").string(), (dir.path() / "case.ans").string(),
-                       (dir.path() / "feedback").string()},
-                      unreadable, -1, -1);
-    close(unreadable);
-    int status = 0;
-    ASSERT_TRUE(wait_bounded(pid, status, 5000)) << "it waited for ever";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 43) << status;
-    EXPECT_EQ(read_file(dir.path() / "feedback" / "judgemessage.txt"),
-              "CRASHED: its output ended before its answer line after 0 queries\n");
-}
-
-// Started with its standard output closed, it judges as it would on a pipe that has broken,
-// and the files it opens never stand in for it: the count goes nowhere, not into the feedback.
-TEST(ProblemValidator, ClosedStandardStreamsAreNoFilesOfItsOwn)
-{
-    TempDir dir;
-    write_file(dir.path() / "case.in", kCase);
-    write_file(dir.path() / "case.ans", "2\n");
-    fs::create_directories(dir.path() / "feedback");
-    pid_t pid = fork();
-    if (pid == 0) {
-        const int nothing = open("/dev/null", O_RDONLY);
-        dup2(nothing, 0);
-        close(nothing);
-        close(1);
-        execl(PROBLEM_VALIDATOR_PATH, PROBLEM_VALIDATOR_PATH, (dir.path() / "case.in").c_str(),
-              (dir.path() / "case.ans").c_str(), (dir.path() / "feedback").c_str(), (char*)nullptr);
-        _exit(127);
+    struct Streams {
+        const char* what;
+        int input_flags;  // its stdin: /dev/null opened so
+        bool output_closed;
+    };
+    const Streams rows[] = {{"an input open only for writing", O_WRONLY, false}, {"its output closed", O_RDONLY, true}};
+    int id = 0;
+    for (const Streams& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path feedback = dir.path() / ("feedback" + std::to_string(id++));
+        fs::create_directories(feedback);
+        pid_t pid = fork();
+        if (pid == 0) {
+            const int in = open("/dev/null", row.input_flags), out = open("/dev/null", O_WRONLY);
+            dup2(in, 0);
+            row.output_closed ? close(1) : dup2(out, 1);
+            close(in);
+            close(out);
+            execl(PROBLEM_VALIDATOR_PATH, PROBLEM_VALIDATOR_PATH, (dir.path() / "case.in").c_str(),
+                  (dir.path() / "case.ans").c_str(), feedback.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_TRUE(wait_bounded(pid, status, 5000)) << "it waited for ever";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 43) << status;
+        EXPECT_EQ(read_file(feedback / "judgemessage.txt"),
+                  "CRASHED: its output ended before its answer line after 0 queries\n");
     }
-    int status = 0;
-    ASSERT_TRUE(wait_bounded(pid, status, 5000)) << "it waited for ever";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 43) << status;
-    EXPECT_EQ(read_file(dir.path() / "feedback" / "judgemessage.txt"),
-              "CRASHED: its output ended before its answer line after 0 queries\n");
 }
 
 // Its own failures exit 2 with one line on stderr and nothing else, before any judging: never
