@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
