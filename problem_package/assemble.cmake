@@ -11,26 +11,23 @@ configure_file("${here}/problem.yaml" "${PACKAGE_DIR}/problem.yaml" COPYONLY)
 # Each validator is one self-contained source, so that every judge builds it as it is: alone as
 # the folder's first source, or together with every source of the folder.
 configure_file("${VALIDATOR_SOURCE}" "${PACKAGE_DIR}/output_validators/referee/validator.cpp" COPYONLY)
-configure_file("${INPUT_VALIDATOR_SOURCE}" "${PACKAGE_DIR}/input_format_validators/case_format/validate.cpp" COPYONLY)
+configure_file("${INPUT_VALIDATOR_SOURCE}" "${PACKAGE_DIR}/input_validators/case_format/validate.cpp" COPYONLY)
 
-# Submissions: sortprobe, and the tests' planted faults, each fixed to one mode.
+# Submissions: sortprobe, and the tests' planted faults, each fixed to one mode. A judge may
+# reap the validator before the submission or after it, so each fails in a way that gives its
+# folder's verdict either way: the wrong answers end with status 0 once the validator has gone,
+# and the time-limit and run-time-error ones answer right first, leaving nothing to reject.
 configure_file("${SOURCE_DIR}/interactive/sortprobe.cpp" "${PACKAGE_DIR}/submissions/accepted/sortprobe.cpp" COPYONLY)
 file(READ "${SOURCE_DIR}/tests/planted_fault.cpp" planted)
 foreach(entry
     wrong_answer:largest-repeats wrong_answer:no-queries wrong_answer:neighbours-by-number
     wrong_answer:skips-last-neighbour wrong_answer:quicksort
-    time_limit_exceeded:never-answers run_time_error:crash-at-four)
+    time_limit_exceeded:spin-after-answer run_time_error:crash-after-answer)
   string(REPLACE ":" ";" parts "${entry}")
   list(GET parts 0 kind)
   list(GET parts 1 mode)
   string(REPLACE "-" "_" name "${mode}")
-  set(header "")
-  if(kind STREQUAL "run_time_error")
-    # Its crash closes its output at once, and a validator that sees the output end before the
-    # judge sees the crash rejects it first: either verdict is this submission's.
-    set(header "// @EXPECTED_RESULTS@: RUN-ERROR, WRONG-ANSWER\n")
-  endif()
-  file(WRITE "${PACKAGE_DIR}/submissions/${kind}/${name}.cpp" "${header}#define PLANTED_MODE \"${mode}\"\n${planted}")
+  file(WRITE "${PACKAGE_DIR}/submissions/${kind}/${name}.cpp" "#define PLANTED_MODE \"${mode}\"\n${planted}")
 endforeach()
 
 execute_process(COMMAND "${MAKE_CASES}" "${PACKAGE_DIR}" "${QUERY_LIMIT}" "${SCRATCH_DIR}" RESULT_VARIABLE status)
@@ -110,7 +107,7 @@ endif()
 get_filename_component(zip "${PACKAGE_DIR}.zip" ABSOLUTE)
 file(REMOVE "${zip}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${zip}" --format=zip
-                        problem.yaml .timelimit problem_statement data output_validators input_format_validators
+                        problem.yaml .timelimit problem_statement data output_validators input_validators
                         attachments submissions
                 WORKING_DIRECTORY "${PACKAGE_DIR}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -12,7 +12,8 @@ standard error shows as well); the exit status is 0 only when the verdict is OK.
     python3 testing_tool.py ./solution
     python3 testing_tool.py -f mycase.in python3 solution.py
 
-Without -f the case is the example of the statement. A case file holds, one per line: optional
+Without -f the case is the example of the statement. A case file holds, one per line (Windows
+line ends are read as well): optional
 comment lines starting with '#', "limit Q" (at most Q questions), "values N" (N at most 1009),
 then the N hidden values, 64-bit integers separated by single spaces or newlines, for example
 
@@ -29,11 +30,13 @@ given has that number of distinct values.
 
 Verdicts: OK, WRONG (the answer), PROTOCOL (a line of the wrong form, an item outside 1..n, a
 line over 64 characters, output after the answer, a last line without its newline), LIMIT (too
-many questions), IDLE (no line within the timeout: did you flush?), TIME (past the time limit),
-CRASHED (ended, or stopped reading, before a right answer; or failed after it).
+many questions), IDLE (no line within the timeout: still computing, or did you flush?), TIME
+(past the time limit), CRASHED (ended, or stopped reading, before a right answer; or failed
+after it).
 
-Standard library only; Python 3.8 or later. The program and every process in its process group
-are stopped at the end.
+The program runs without PYTHONUNBUFFERED in its environment, as on the judge: a Python program
+must flush its own output. Standard library only; Python 3.8 or later. The program and every
+process it started are stopped at the end, whatever ends the run (an interruption too).
 """
 
 import argparse
@@ -50,10 +53,19 @@ SAMPLE_CASE = """@SAMPLE_CASE@"""
 MAX_ITEMS = 1009
 MAX_LINE = 64
 WORD = re.compile(r"-?[1-9][0-9]*|0")
+WINDOWS = os.name == "nt"
 
 
 class CaseError(Exception):
     pass
+
+
+class Interrupted(Exception):
+    """A signal that ends the tool: it stops the program before it goes."""
+
+
+def on_signal(sig, frame):
+    raise Interrupted(sig)
 
 
 class Verdict(Exception):
@@ -83,8 +95,18 @@ def shown(word):
     return '"' + cut + ('..."' if len(word) > 40 else '"')
 
 
+def integer(word, lo, hi):
+    """The canonical decimal word as an int within lo..hi, or None. Its length is checked first:
+    no 64-bit number has more than 19 digits, and newer Pythons refuse to convert very long ones."""
+    if len(word) > 20 or not WORD.fullmatch(word):
+        return None
+    value = int(word)
+    return value if lo <= value <= hi else None
+
+
 def read_case(text):
     """(limit, values) of a case; CaseError with the line when it is not one."""
+    text = text.replace("\r\n", "\n")  # a case saved on Windows
     if text and not text.endswith("\n"):
         raise CaseError("the last line has no newline")
     lines = text.split("\n")[:-1]
@@ -92,11 +114,12 @@ def read_case(text):
     seen_adversary = False
 
     def number(at, words, lo, hi):
-        if len(words) != 2 or not WORD.fullmatch(words[1]) or not lo <= int(words[1]) <= hi:
+        value = integer(words[1], lo, hi) if len(words) == 2 else None
+        if value is None:
             rest = lines[at][len(words[0]) + 1:]
             raise CaseError("line %d: %s takes one number from %d to %d, not %s" % (at + 1, words[0], lo, hi,
                                                                                    shown(rest)))
-        return int(words[1])
+        return value
 
     for at, line in enumerate(lines):
         if line.startswith("#"):
@@ -118,11 +141,12 @@ def read_case(text):
             values = []
             for value_at in range(at + 1, len(lines)):
                 for word in lines[value_at].split(" "):
-                    if not WORD.fullmatch(word) or not -2**63 <= int(word) < 2**63:
+                    value = integer(word, -2**63, 2**63 - 1)
+                    if value is None:
                         raise CaseError("line %d: %s is not a 64-bit integer" % (value_at + 1, shown(word)))
                     if len(values) == n:
                         raise CaseError("line %d: more than the %d values announced" % (value_at + 1, n))
-                    values.append(int(word))
+                    values.append(value)
             if len(values) < n:
                 raise CaseError("the file ends after %d of the %d values announced" % (len(values), n))
             return limit, values
@@ -227,9 +251,12 @@ class Program:
     so that every wait of the judge has a bound whatever the program does."""
 
     def __init__(self, command):
-        options = {"start_new_session": True} if os.name == "posix" else {}
+        # As on the judge, output is not flushed for it: a Python program that forgets to flush
+        # must fail here too.
+        environment = dict(os.environ)
+        environment.pop("PYTHONUNBUFFERED", None)
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0,
-                                        **options)
+                                        env=environment, start_new_session=not WINDOWS)
         self.chunks = queue.Queue()
         self.buffer = b""
         self.ended = False
@@ -324,15 +351,24 @@ class Program:
             return None
 
     def stop(self):
-        try:
-            if os.name == "posix":
-                os.killpg(self.process.pid, signal.SIGKILL)
-            else:
-                self.process.kill()
-        except OSError:
-            pass
+        kill_tree(self.process)
         self.process.wait()
         self.replies.put(None)
+
+
+def kill_tree(process):
+    """Kills the program and every process it started: on POSIX its session's process group, on
+    Windows its tree (a program started through a shell or a script, and its children)."""
+    if WINDOWS:
+        subprocess.call(["taskkill", "/F", "/T", "/PID", str(process.pid)], stdout=subprocess.DEVNULL,
+                        stderr=subprocess.DEVNULL)
+    try:
+        if WINDOWS:
+            process.kill()
+        else:
+            os.killpg(process.pid, signal.SIGKILL)
+    except OSError:
+        pass
 
 
 class Transcript:
@@ -340,9 +376,16 @@ class Transcript:
         self.file = None if path is None else sys.stdout if path == "-" else open(path, "w")
 
     def line(self, mark, text):
-        if self.file:
+        if not self.file:
+            return
+        try:
             self.file.write(mark + text + "\n")
             self.file.flush()
+        except BrokenPipeError:
+            # Whoever read the transcript has gone (| head): the run goes on without it.
+            if self.file is sys.stdout:
+                os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+            self.file = None
 
 
 def referee(program, values, limit, timeout_s, time_limit_s, log):
@@ -386,20 +429,21 @@ def referee(program, values, limit, timeout_s, time_limit_s, log):
             if program.stopped_reading:
                 raise Verdict("CRASHED", "stopped reading its input%s, and wrote nothing more for %d ms"
                               % (after(), timeout_s * 1000))
-            detail = "no complete line within %d ms after %s; the solution probably did not flush its output" % (
-                timeout_s * 1000, last)
             if program.buffer:
-                detail += " (received so far: %s)" % quoted(program.buffer)
-            raise Verdict("IDLE", detail)
+                seen, cause = "only %s, without its newline" % quoted(program.buffer), "the rest of its line"
+            else:
+                seen, cause = "nothing", "its output"
+            raise Verdict("IDLE", "no complete line within %d ms after %s: received %s; the program is still "
+                                  "computing (or waiting for input), or it did not flush %s"
+                          % (timeout_s * 1000, last, seen, cause))
         if line is None:
             ended_early()
         deadline = time.monotonic() + timeout_s
         text = line[:-1] if line.endswith(b"\r") else line
         words = text.split(b" ")
-        if len(words) > 3 or not all(WORD.fullmatch(w.decode("latin-1")) and -2**31 <= int(w) < 2**31
-                                     for w in words):
+        numbers = [integer(w.decode("latin-1"), -2**31, 2**31 - 1) for w in words]
+        if len(numbers) > 3 or None in numbers:
             raise Verdict("PROTOCOL", "malformed line %s%s" % (quoted(text), after()))
-        numbers = [int(w) for w in words]
         if len(numbers) == 2 and numbers[0] == 2:
             answer = numbers[1]
             break
@@ -446,7 +490,8 @@ def main():
                         help="the whole dialogue to FILE ('-' for stdout): '> ' before each line sent to the "
                              "program, '< ' before each line it wrote")
     parser.add_argument("program", metavar="PROGRAM", help="the program to run")
-    parser.add_argument("args", metavar="ARGS", nargs=argparse.REMAINDER, help="its arguments")
+    # Its arguments are optional: the usage error names only PROGRAM as required.
+    parser.add_argument("args", metavar="ARGS", nargs=argparse.REMAINDER, help="its arguments").required = False
     options = parser.parse_args()
     if options.timeout < 1 or not 0 < options.time_limit <= 86400:
         parser.error("--timeout takes at least 1 ms and --time-limit more than 0 and at most 86400 s")
@@ -461,19 +506,33 @@ def main():
         return 2
     try:
         log = Transcript(options.transcript)
-        program = Program([options.program] + options.args)
     except OSError as e:
-        print("testing_tool: cannot run %s: %s" % (options.program, e.strerror or e), file=sys.stderr)
+        print("testing_tool: %s: %s" % (options.transcript, e.strerror), file=sys.stderr)
         return 2
+    # An interruption, a closed terminal or a kill: the program is stopped, and a verdict given.
+    stopping = [signal.SIGINT, signal.SIGTERM] + ([] if WINDOWS else [signal.SIGHUP])
+    for sig in stopping:
+        signal.signal(sig, on_signal)
+    program = None
     try:
-        verdict = referee(program, values, limit, options.timeout / 1000, options.time_limit, log)
-    except Verdict as v:
-        verdict = v
-    except KeyboardInterrupt:
-        program.stop()
-        print("testing_tool: interrupted; the program was stopped", file=sys.stderr)
-        return 130
-    program.stop()
+        try:
+            program = Program([options.program] + options.args)
+        except OSError as e:
+            print("testing_tool: cannot run %s: %s" % (options.program, e.strerror or e), file=sys.stderr)
+            return 2
+        try:
+            verdict = referee(program, values, limit, options.timeout / 1000, options.time_limit, log)
+        except Verdict as v:
+            verdict = v
+    except (Interrupted, KeyboardInterrupt) as e:
+        sig = e.args[0] if isinstance(e, Interrupted) else signal.SIGINT
+        print("testing_tool: interrupted by %s; the program was stopped" % signal.Signals(sig).name, file=sys.stderr)
+        return 128 + sig
+    finally:
+        for sig in stopping:
+            signal.signal(sig, signal.SIG_IGN)  # nothing may stop the clean-up halfway
+        if program:
+            program.stop()
     print(verdict, file=sys.stderr)
     return 0 if verdict.kind == "OK" else 1
 

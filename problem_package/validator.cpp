@@ -12,6 +12,7 @@
 // showed. INPUT_FILE is a test case (case_format.hpp); ANSWER_FILE holds its number of
 // distinct values.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -69,7 +70,10 @@ public:
     }
     [[noreturn]] void judge(const Verdict& verdict)
     {
-        out_ << kind_name(verdict.kind) << ": " << verdict.detail << '\n';
+        // What the interactor, seeing the process, calls a crash is here a dialogue broken off:
+        // replies left unread. Nothing this validator sees tells that anything crashed.
+        const Kind label = verdict.kind == Kind::kCrashed ? Kind::kProtocol : verdict.kind;
+        out_ << kind_name(label) << ": " << verdict.detail << '\n';
         out_.close();
         if (!out_)
             fail("cannot write " + path_);
@@ -115,10 +119,24 @@ private:
     Buffer buffer_;
 };
 
-// Writes all of text; false once the submission no longer reads.
+// Writes all of text; false once the submission no longer reads. A write waits for room only
+// while the submission's output is open: once that has ended and it does not read, it never
+// will, and what it wrote is judged at once. Text is at most a line, so a write that poll says
+// has room takes it whole.
 bool send(std::string_view text)
 {
     while (!text.empty()) {
+        pollfd ends[2] = {{1, POLLOUT, 0}, {0, 0, 0}};  // POLLHUP on its output needs no asking
+        if (poll(ends, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (!(ends[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            if (ends[1].revents & (POLLHUP | POLLERR | POLLNVAL))
+                return false;
+            continue;
+        }
         ssize_t n = write(1, text.data(), text.size());
         if (n < 0 && errno == EINTR)
             continue;
@@ -165,8 +183,8 @@ int main(int argc, char** argv)
         if (r == Lines::kEnd) {
             if (!line.empty())
                 feedback.judge(no_newline_at_end(line, dialogue.queries()));
-            feedback.judge({Kind::kCrashed, "its output ended before its answer line after " +
-                                                std::to_string(dialogue.queries()) + " queries"});
+            feedback.judge({Kind::kProtocol, "its output ended before its answer line after " +
+                                                 std::to_string(dialogue.queries()) + " queries"});
         }
         Dialogue::Step step = dialogue.take(line);
         if (step.what == Dialogue::Step::kVerdict)

@@ -1,6 +1,8 @@
 // Distinct-count solutions with one planted fault each, for the interactor's stress mode, its
 // rule that an answer must be proved by the replies, and the problem package's submissions.
-// They speak the dialogue correctly. Modes:
+// They speak the dialogue correctly, and end with status 0 when the referee stops talking to
+// them (their input ends, or a write fails), so that a judge that reaps them before the referee
+// still sees a wrong answer rather than a crash. Modes:
 //   largest-repeats       counts by comparing each item with one item of each value seen, and
 //                         answers one too many when there are five items or more and the largest
 //                         value appears more than once (smallest failing case: 5 items, 1 value)
@@ -18,10 +20,13 @@
 //   quicksort             right, but sorts with the first item as pivot: quadratic against an
 //                         adversary
 //   never-answers         reads the count and computes forever
+//   spin-after-answer     right, then computes forever without closing its output
+//   crash-after-answer    right, then aborts
 // Compiled with PLANTED_MODE defined (a string), that is the mode, whatever the arguments:
 // judges start a submission without any. With $PLANTED_ARGS set, every argument is written to
 // that file, each ended by a NUL byte, so that a test can see them arrive intact; with
 // $PLANTED_FAULT_STATE set, the runs are counted in that file.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +38,7 @@ static int ask(int x, int y)
     std::fflush(stdout);
     int reply;
     if (std::scanf("%d", &reply) != 1)
-        std::exit(3);
+        std::exit(0);  // the referee has stopped talking to us
     return reply;
 }
 
@@ -126,6 +131,12 @@ static std::vector<int> quicksort(const std::vector<int>& items)
     return sorted;
 }
 
+[[noreturn]] static void spin()
+{
+    for (volatile unsigned long turn = 0;; turn = turn + 1) {
+    }
+}
+
 static const char* mode;
 static bool is(const char* name) { return std::strcmp(mode, name) == 0; }
 
@@ -143,13 +154,13 @@ int main(int argc, char** argv)
         std::fclose(f);
     }
 #endif
+    std::signal(SIGPIPE, SIG_IGN);  // a write to a referee that has gone fails, and the next read ends us
     const long run = next_run();
     int n;
     if (std::scanf("%d", &n) != 1)
-        return 3;
+        return 0;
     if (is("never-answers"))
-        for (volatile unsigned long spin = 0;; spin = spin + 1) {
-        }
+        spin();
     if (is("no-queries")) {
         answer(n > 0 ? 1 : 0);
         return 0;
@@ -159,7 +170,7 @@ int main(int argc, char** argv)
         order.push_back(i);
     if (is("quicksort"))
         order = quicksort(order);
-    else if (is("skips-last-neighbour"))
+    else if (is("skips-last-neighbour") || is("spin-after-answer") || is("crash-after-answer"))
         merge_sort(order, 0, order.size());
     else if (!is("neighbours-by-number")) {
         answer(count_by_representatives(n, is, is("crash-at-four"), run));
@@ -170,5 +181,9 @@ int main(int argc, char** argv)
         if (!(is("skips-last-neighbour") && i + 2 == n))
             k += ask(order[(std::size_t)i], order[(std::size_t)i + 1]) != 0;
     answer(k);
+    if (is("spin-after-answer"))
+        spin();
+    if (is("crash-after-answer"))
+        std::abort();
     return 0;
 }

@@ -12,9 +12,6 @@
 #include <filesystem>
 #include <future>
 #include <map>
-#include <optional>
-#include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -33,26 +30,46 @@ inline const char* name(Judged j)
     return names[(int)j];
 }
 
+// Which of the two processes the judge reaps first when both have ended. The judges decide by
+// that order, and it is a race: a submission's verdict must not depend on it.
+enum class Reaped { kValidatorFirst, kSubmissionFirst };
+constexpr Reaped kBothOrders[] = {Reaped::kValidatorFirst, Reaped::kSubmissionFirst};
+
+inline const char* name(Reaped order) { return order == Reaped::kValidatorFirst ? "validator first" : "submission first"; }
+
 struct JudgeRun {
-    Judged verdict;
-    int validator_status;  // exit status, or 128 + signal
-    std::string message;   // judgemessage.txt
+    int validator_status;    // exit status, or 128 + signal
+    bool timed_out;          // the submission was killed past its time limit
+    bool submission_failed;  // it ended by itself with a status other than 0, or by a signal
+    std::string message;     // judgemessage.txt
     std::string validator_err;
-    long peak_kb;          // the validator's peak resident size
+    long peak_kb;            // the validator's peak resident size
+    double validator_seconds;  // from the start to its exit
+
+    // The judges' verdict when they reap the processes in this order: the validator's own
+    // failure (an exit other than 42 or 43) is a judge error; its rejection, reaped before the
+    // submission, is a wrong answer; then the time limit; then the submission's failure; then
+    // the validator's verdict.
+    Judged verdict(Reaped order) const
+    {
+        if (validator_status != 42 && validator_status != 43)
+            return Judged::kJudgeError;
+        if (order == Reaped::kValidatorFirst && validator_status == 43)
+            return Judged::kWrongAnswer;
+        if (timed_out)
+            return Judged::kTimeLimit;
+        if (submission_failed)
+            return Judged::kRunTimeError;
+        return validator_status == 42 ? Judged::kAccepted : Judged::kWrongAnswer;
+    }
 };
 
-// One run as the judges hold it: the validator and the submission joined by two pipes; the
-// submission killed past its time limit; then, in order: the validator's own failure (an exit
-// other than 42 or 43) is a judge error; its rejection before the submission ended is a wrong
-// answer; then the time limit; then the submission's failure; then the validator's verdict.
-// The runner keeps copies of the validator's ends of both pipes until it knows the order, so that
-// the submission cannot notice the validator's exit and end because of it. A submission that
-// ends on its own (a crash) closes its output before it can be reaped, and the validator may
-// see that and exit first: so the validator counts as first only when the submission is still
-// running a moment after the validator's exit.
+// One run as the judges hold it: the validator and the submission joined by two pipes and
+// nothing else, so that each sees the other end as it would on a judge; the submission killed
+// past its time limit, the validator 20 s later.
 inline JudgeRun judge_run(const std::string& validator, const fs::path& in, const fs::path& ans,
-                   const std::vector<std::string>& submission, double time_limit_s, const fs::path& feedback,
-                   bool trailing_slash = true)
+                          const std::vector<std::string>& submission, double time_limit_s, const fs::path& feedback,
+                          bool trailing_slash = true)
 {
     fs::create_directories(feedback);
     int to_sub[2], from_sub[2];
@@ -62,25 +79,19 @@ inline JudgeRun judge_run(const std::string& validator, const fs::path& in, cons
     std::string dir = feedback.string() + (trailing_slash ? "/" : "");
     pid_t v = spawn({validator, in.string(), ans.string(), dir}, from_sub[0], to_sub[1], err);
     pid_t s = spawn(submission, to_sub[0], from_sub[1], -1);
-    for (int fd : {to_sub[0], from_sub[1], err})
+    for (int fd : {to_sub[0], to_sub[1], from_sub[0], from_sub[1], err})
         close(fd);
     auto start_time = Clock::now();
     int v_status = 0, s_status = 0;
-    bool v_done = false, s_done = false, v_first = false, s_timed_out = false, order_known = false;
-    std::optional<Clock::time_point> v_end;
+    bool v_done = false, s_done = false, s_timed_out = false;
+    double v_seconds = 0;
     rusage v_usage{};
     while (!v_done || !s_done) {
         if (!s_done && waitpid(s, &s_status, WNOHANG) == s)
             s_done = true;
         if (!v_done && wait4(v, &v_status, WNOHANG, &v_usage) == v) {
             v_done = true;
-            v_end = Clock::now();
-        }
-        if (v_done && !order_known && (s_done || Clock::now() - *v_end > std::chrono::milliseconds(50))) {
-            order_known = true;
-            v_first = !s_done && !s_timed_out;
-            close(to_sub[1]);  // now the submission may see the validator gone
-            close(from_sub[0]);
+            v_seconds = std::chrono::duration<double>(Clock::now() - start_time).count();
         }
         double elapsed = std::chrono::duration<double>(Clock::now() - start_time).count();
         if (!s_done && !s_timed_out && elapsed > time_limit_s) {
@@ -92,20 +103,14 @@ inline JudgeRun judge_run(const std::string& validator, const fs::path& in, cons
         usleep(200);
     }
     auto status = [](int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st); };
-    JudgeRun run{Judged::kAccepted, status(v_status), read_file(feedback / "judgemessage.txt"),
-                 read_file(feedback / "validator-stderr"), v_usage.ru_maxrss};
-    bool s_failed = !WIFEXITED(s_status) || WEXITSTATUS(s_status) != 0;
-    if (run.validator_status != 42 && run.validator_status != 43)
-        run.verdict = Judged::kJudgeError;
-    else if (v_first && run.validator_status == 43)
-        run.verdict = Judged::kWrongAnswer;
-    else if (s_timed_out)
-        run.verdict = Judged::kTimeLimit;
-    else if (s_failed)
-        run.verdict = Judged::kRunTimeError;
-    else
-        run.verdict = run.validator_status == 42 ? Judged::kAccepted : Judged::kWrongAnswer;
-    return run;
+    // As much of the message as a judge shows: it may be a device that never ends.
+    std::ifstream message_file(feedback / "judgemessage.txt", std::ios::binary);
+    std::string message(1 << 16, '\0');
+    message_file.read(message.data(), (std::streamsize)message.size());
+    message.resize((std::size_t)message_file.gcount());
+    return JudgeRun{status(v_status), s_timed_out, !s_timed_out && status(s_status) != 0,
+                    message, read_file(feedback / "validator-stderr"),
+                    v_usage.ru_maxrss, v_seconds};
 }
 
 // Runs a judge's build command in dir (with /bin/sh); its status and what it printed.
@@ -126,8 +131,7 @@ inline std::vector<fs::path> files_in(const fs::path& dir, const std::string& ex
 
 struct Submission {
     std::string folder, name, program;
-    Judged promised;           // its folder's verdict
-    std::set<Judged> allowed;  // that one, and those its annotation adds
+    Judged promised;  // its folder's verdict
 };
 
 // Every submission of the package, built with a judge's command line.
@@ -137,23 +141,11 @@ inline std::vector<Submission> build_submissions(const fs::path& package, const 
                                                           {"wrong_answer", Judged::kWrongAnswer},
                                                           {"time_limit_exceeded", Judged::kTimeLimit},
                                                           {"run_time_error", Judged::kRunTimeError}};
-    const std::map<std::string, Judged> annotated = {{"CORRECT", Judged::kAccepted},
-                                                     {"WRONG-ANSWER", Judged::kWrongAnswer},
-                                                     {"TIMELIMIT", Judged::kTimeLimit},
-                                                     {"RUN-ERROR", Judged::kRunTimeError}};
     std::vector<Submission> submissions;
     for (const auto& folder : fs::directory_iterator(package / "submissions"))
         for (const auto& file : fs::directory_iterator(folder.path())) {
-            Submission s{folder.path().filename().string(), file.path().stem().string(), "", Judged::kAccepted, {}};
-            s.promised = folder_verdict.at(s.folder);
-            s.allowed.insert(s.promised);
-            const std::string source = read_file(file.path());
-            std::smatch line;
-            if (std::regex_search(source, line, std::regex("@EXPECTED_RESULTS@: ([A-Z, -]+)"))) {
-                std::istringstream list(std::regex_replace(line[1].str(), std::regex(","), " "));
-                for (std::string result; list >> result;)
-                    s.allowed.insert(annotated.at(result));
-            }
+            Submission s{folder.path().filename().string(), file.path().stem().string(), "",
+                         folder_verdict.at(folder.path().filename().string())};
             const fs::path dir = work / s.folder / s.name;
             fs::create_directories(dir);
             fs::copy(file.path(), dir);
@@ -219,7 +211,7 @@ inline std::vector<Judgement> judge_all(const std::string& validator, const std:
 struct BrokenCase {
     const char* what;
     std::string text;
-    const char* reason;  // why it is refused, as the input validator says it
+    std::string reason;  // why it is refused, as the input validator says it
 };
 
 inline std::vector<BrokenCase> broken_cases()
@@ -246,6 +238,10 @@ inline std::vector<BrokenCase> broken_cases()
         {"a plus sign", head + "values 1\n+5\n", "line 4: \"+5\" is not a 64-bit integer"},
         {"a carriage return", head + "values 1\n5\r\n", "line 4: \"5?\" is not a 64-bit integer"},
         {"no newline at the end", head + "values 1\n5", "the last line has no newline"},
+        {"a value of 5000 digits", head + "values 1\n" + std::string(5000, '1') + "\n",
+         "line 4: \"" + std::string(40, '1') + "...\" is not a 64-bit integer"},
+        {"a limit of 5000 digits", "limit " + std::string(5000, '9') + "\nvalues 0\n",
+         "line 1: limit takes one number from 0 to 9223372036854775807, not \"" + std::string(40, '9') + "...\""},
     };
 }
 

@@ -44,7 +44,11 @@ std::string build_like(const JudgeBuild& judge, const fs::path& folder, const fs
     return r.status == 0 ? (dir / "program").string() : "";
 }
 
-TEST(ProblemPackage, EverySubmissionGetsTheVerdictItsFolderPromisesWithTheValidatorBuiltByEachJudge)
+// Judges reap the validator and the submission in either order, and a submission's final verdict
+// is that of its first failing case (DOMjudge); each folder's verdict must occur (problemtools,
+// Kattis). So under both orders every case of a submission is accepted or gets its folder's
+// verdict, at least one gets it, and the accepted submission is accepted on every case.
+TEST(ProblemPackage, EverySubmissionGetsItsFoldersVerdictWhicheverProcessIsReapedFirst)
 {
     const fs::path package = PACKAGE_DIR;
     TempDir work;
@@ -58,33 +62,47 @@ TEST(ProblemPackage, EverySubmissionGetsTheVerdictItsFolderPromisesWithTheValida
         ASSERT_FALSE(validator.empty());
         const std::vector<Judgement> results =
             judge_all(validator, submissions, cases, work.path() / "feedback" / judge.judge);
-        std::map<std::string, std::map<Judged, int>> table;
-        for (const Judgement& r : results) {
+        std::map<std::string, std::map<Judged, int>> table;  // both orders' verdicts counted
+        std::map<std::string, const Judgement*> first_failing;
+        for (const Judgement& r : results) {  // in the judges' order of cases
             const Submission& s = *r.submission;
-            SCOPED_TRACE(s.folder + "/" + s.name + " on " + r.in.filename().string());
-            table[s.folder + "/" + s.name][r.run.verdict]++;
-            EXPECT_NE(r.run.verdict, Judged::kJudgeError) << r.run.validator_err;
+            const std::string submission = s.folder + "/" + s.name;
+            SCOPED_TRACE(submission + " on " + r.in.filename().string());
             EXPECT_EQ(r.run.validator_err, "");
             if (r.run.validator_status == 43) {
                 EXPECT_FALSE(r.run.message.empty()) << "a rejection gives its reason";
             }
             // It sees the submission's streams, never its process.
-            EXPECT_EQ(r.run.message.find("exit status"), std::string::npos) << r.run.message;
-            EXPECT_EQ(r.run.message.find("signal"), std::string::npos) << r.run.message;
-            if (r.run.verdict != Judged::kAccepted) {
-                EXPECT_EQ(s.allowed.count(r.run.verdict), 1u) << name(r.run.verdict) << ": " << r.run.message;
+            for (const char* word : {"CRASHED", "exit status", "signal"})
+                EXPECT_EQ(r.run.message.find(word), std::string::npos) << r.run.message;
+            for (Reaped order : kBothOrders) {
+                const Judged verdict = r.run.verdict(order);
+                table[submission][verdict]++;
+                EXPECT_TRUE(verdict == Judged::kAccepted || verdict == s.promised)
+                    << name(verdict) << " with the " << name(order) << ": " << r.run.message;
+                if (verdict != Judged::kAccepted && !first_failing.count(submission))
+                    first_failing[submission] = &r;
             }
             if (s.folder == "accepted") {
-                EXPECT_EQ(r.run.verdict, Judged::kAccepted) << r.run.message;
+                EXPECT_EQ(r.run.validator_status, 42) << r.run.message;
             }
         }
-        std::printf("%s\n%-40s %5s %5s %5s %5s %5s\n", judge.judge, "submission", "AC", "WA", "TLE", "RTE", "JE");
+        std::printf("%s\n%-38s %-30s %-16s %-16s\n", judge.judge, "submission", "first failing case",
+                    name(Reaped::kValidatorFirst), name(Reaped::kSubmissionFirst));
         for (const Submission& s : submissions) {
-            auto& counts = table[s.folder + "/" + s.name];
-            std::printf("%-40s %5d %5d %5d %5d %5d\n", (s.folder + "/" + s.name).c_str(), counts[Judged::kAccepted],
-                        counts[Judged::kWrongAnswer], counts[Judged::kTimeLimit], counts[Judged::kRunTimeError],
-                        counts[Judged::kJudgeError]);
-            EXPECT_GT(counts[s.promised], 0) << s.folder << "/" << s.name << " is never " << name(s.promised);
+            const std::string submission = s.folder + "/" + s.name;
+            const Judgement* first = first_failing.count(submission) ? first_failing[submission] : nullptr;
+            const std::string where =
+                first ? first->in.parent_path().filename().string() + "/" + first->in.filename().string() : "none";
+            std::printf("%-38s %-30s %-16s %-16s\n", submission.c_str(), where.c_str(),
+                        first ? name(first->run.verdict(Reaped::kValidatorFirst)) : "AC",
+                        first ? name(first->run.verdict(Reaped::kSubmissionFirst)) : "AC");
+            EXPECT_GT(table[submission][s.promised], 0) << submission << " is never " << name(s.promised);
+            if (s.promised != Judged::kAccepted) {
+                ASSERT_NE(first, nullptr) << submission << " is accepted on every case";
+                for (Reaped order : kBothOrders)
+                    EXPECT_EQ(first->run.verdict(order), s.promised) << submission << ", " << name(order);
+            }
         }
         EXPECT_EQ(table.size(), submissions.size());
     }
@@ -98,7 +116,7 @@ TEST(ProblemPackage, InputValidatorTakesEveryCaseAndRefusesBrokenOnes)
     for (const JudgeBuild& judge : kJudgeBuilds) {
         SCOPED_TRACE(judge.judge);
         const std::string validator =
-            build_like(judge, package / "input_format_validators" / "case_format", work.path());
+            build_like(judge, package / "input_validators" / "case_format", work.path());
         ASSERT_FALSE(validator.empty());
         for (const fs::path& in : package_cases(package)) {
             ProcessResult r = run_process({validator}, read_file(in));
@@ -137,20 +155,21 @@ TEST(ProblemPackage, HoldsWhatEachJudgeReadsAndZipsIt)
                                                       ? std::string::npos
                                                       : text.find("PLANTED_ARGS"));
             std::smatch placeholder;
-            EXPECT_FALSE(std::regex_search(text, placeholder, std::regex("@[A-Z_]+@")) &&
-                         placeholder.str() != "@EXPECTED_RESULTS@")
+            EXPECT_FALSE(std::regex_search(text, placeholder, std::regex("@[A-Z_]+@")))
                 << files.back() << " still holds " << placeholder.str();
         }
     for (const char* needed :
          {"problem.yaml", ".timelimit", "problem_statement/problem.en.tex", "problem_statement/problem.html",
           "data/sample/1.in", "data/sample/1.ans", "data/sample/1.interaction", "output_validators/referee/validator.cpp",
-          "input_format_validators/case_format/validate.cpp", "attachments/testing_tool.py",
+          "input_validators/case_format/validate.cpp", "attachments/testing_tool.py",
           "submissions/accepted/sortprobe.cpp"})
         EXPECT_NE(std::find(files.begin(), files.end(), needed), files.end()) << needed;
 
     const std::string yaml = read_file(package / "problem.yaml");
-    for (const char* key : {"\nvalidation: custom interactive\n", "\nlicense: ", "\nrights_owner: ", "\n  memory: "})
+    for (const char* key : {"\nvalidation: custom interactive\n", "\nlicense: ", "\nrights_owner: ", "\n  memory: ",
+                            "\nuuid: 5af05123-30d5-486d-8fae-58d1276056fa\n"})
         EXPECT_NE(yaml.find(key), std::string::npos) << key;
+    EXPECT_FALSE(fs::exists(package / "input_format_validators")) << "the name the checkers warn about";
     EXPECT_EQ(yaml.find("time_multiplier"), std::string::npos) << "the default, said again, changes nothing";
     EXPECT_TRUE(std::regex_match(read_file(package / ".timelimit"), std::regex("[1-9][0-9]*\n")));
 
@@ -192,33 +211,43 @@ TEST(ProblemValidator, JudgesEveryWayASolutionCanMisbehave)
     write_file(dir.path() / "case.ans", "2\n");
     struct Case {
         std::vector<std::string> submission;
-        Judged verdict;
-        const char* message;  // judgemessage.txt starts with it
+        Judged validator_first, submission_first;  // the verdict when the judge reaps that one first
+        const char* message;                       // judgemessage.txt starts with it
     };
+    const char* const ended = "PROTOCOL: its output ended before its answer line after ";
     const Case cases[] = {
-        {{FAKE_SOLUTION_PATH, "right"}, Judged::kAccepted, "OK: answered 2 with 2 queries\n"},
-        {{FAKE_SOLUTION_PATH, "crlf"}, Judged::kAccepted, "OK: answered 2 with 2 queries\n"},
-        {{FAKE_SOLUTION_PATH, "byte-by-byte"}, Judged::kAccepted, "OK: answered 2 with 2 queries\n"},
-        {{FAKE_SOLUTION_PATH, "exit-early"}, Judged::kRunTimeError,
-         "CRASHED: its output ended before its answer line after 0 queries\n"},
-        {{FAKE_SOLUTION_PATH, "close-output"}, Judged::kWrongAnswer,
-         "CRASHED: its output ended before its answer line after 0 queries\n"},
-        {{FAKE_SOLUTION_PATH, "flood"}, Judged::kWrongAnswer, "PROTOCOL: line longer than 64 characters"},
-        {{FAKE_SOLUTION_PATH, "crash"}, Judged::kRunTimeError,
-         "CRASHED: its output ended before its answer line after 1 queries\n"},
-        {{FAKE_SOLUTION_PATH, "answer-unread"}, Judged::kWrongAnswer,
+        {{FAKE_SOLUTION_PATH, "right"}, Judged::kAccepted, Judged::kAccepted, "OK: answered 2 with 2 queries\n"},
+        {{FAKE_SOLUTION_PATH, "crlf"}, Judged::kAccepted, Judged::kAccepted, "OK: answered 2 with 2 queries\n"},
+        {{FAKE_SOLUTION_PATH, "byte-by-byte"}, Judged::kAccepted, Judged::kAccepted, "OK: answered 2 with 2 queries\n"},
+        {{FAKE_SOLUTION_PATH, "pipelined"}, Judged::kAccepted, Judged::kAccepted, "OK: answered 2 with 30001 queries\n"},
+        // It failed, and its output ended: the validator rejects, and the order decides.
+        {{FAKE_SOLUTION_PATH, "exit-early"}, Judged::kWrongAnswer, Judged::kRunTimeError, ended},
+        {{FAKE_SOLUTION_PATH, "crash"}, Judged::kWrongAnswer, Judged::kRunTimeError, ended},
+        {{FAKE_SOLUTION_PATH, "close-output"}, Judged::kWrongAnswer, Judged::kTimeLimit, ended},
+        {{FAKE_SOLUTION_PATH, "hang"}, Judged::kWrongAnswer, Judged::kTimeLimit, ended},
+        {{FAKE_SOLUTION_PATH, "flood"}, Judged::kWrongAnswer, Judged::kRunTimeError,  // killed by SIGPIPE
+         "PROTOCOL: line longer than 64 characters"},
+        // Wrong, and it ends with status 0: a wrong answer either way.
+        {{FAKE_SOLUTION_PATH, "answer-unread"}, Judged::kWrongAnswer, Judged::kWrongAnswer,
          "WRONG: answered 2, but the replies allow 1 to 3 distinct values"},
-        {{PLANTED_FAULT_PATH, "no-queries"}, Judged::kWrongAnswer, "WRONG: answered 1, but the replies allow 1 to 3"},
-        {{FAKE_SOLUTION_PATH, "trailing"}, Judged::kWrongAnswer, "PROTOCOL: output after the answer line: \"1 1 2\""},
-        {{FAKE_SOLUTION_PATH, "trailing-partial"}, Judged::kWrongAnswer, "PROTOCOL: output after the answer line: \"1 1\""},
-        {{FAKE_SOLUTION_PATH, "no-newline"}, Judged::kWrongAnswer, "PROTOCOL: the last line has no newline: \"2 2\""},
-        {{FAKE_SOLUTION_PATH, "malformed"}, Judged::kWrongAnswer, "PROTOCOL: malformed line \"1 1  2\""},
-        {{FAKE_SOLUTION_PATH, "item-zero"}, Judged::kWrongAnswer, "PROTOCOL: item outside 1..3"},
-        {{FAKE_SOLUTION_PATH, "wrong"}, Judged::kWrongAnswer, "WRONG: answered 4, expected 2 (2 queries)\n"},
-        {{FAKE_SOLUTION_PATH, "answer-after-closing-input"}, Judged::kWrongAnswer,
-         "CRASHED: answered 2 correctly, but had stopped reading its input"},
-        {{FAKE_SOLUTION_PATH, "pipelined"}, Judged::kAccepted, "OK: answered 2 with 30001 queries\n"},
-        {{FAKE_SOLUTION_PATH, "hang"}, Judged::kTimeLimit, ""},
+        {{PLANTED_FAULT_PATH, "no-queries"}, Judged::kWrongAnswer, Judged::kWrongAnswer,
+         "WRONG: answered 1, but the replies allow 1 to 3"},
+        {{FAKE_SOLUTION_PATH, "trailing"}, Judged::kWrongAnswer, Judged::kWrongAnswer,
+         "PROTOCOL: output after the answer line: \"1 1 2\""},
+        {{FAKE_SOLUTION_PATH, "trailing-partial"}, Judged::kWrongAnswer, Judged::kWrongAnswer,
+         "PROTOCOL: output after the answer line: \"1 1\""},
+        {{FAKE_SOLUTION_PATH, "no-newline"}, Judged::kWrongAnswer, Judged::kWrongAnswer,
+         "PROTOCOL: the last line has no newline: \"2 2\""},
+        {{FAKE_SOLUTION_PATH, "malformed"}, Judged::kWrongAnswer, Judged::kWrongAnswer,
+         "PROTOCOL: malformed line \"1 1  2\""},
+        {{FAKE_SOLUTION_PATH, "item-zero"}, Judged::kWrongAnswer, Judged::kWrongAnswer, "PROTOCOL: item outside 1..3"},
+        {{FAKE_SOLUTION_PATH, "wrong"}, Judged::kWrongAnswer, Judged::kWrongAnswer,
+         "WRONG: answered 4, expected 2 (2 queries)\n"},
+        {{FAKE_SOLUTION_PATH, "answer-after-closing-input"}, Judged::kWrongAnswer, Judged::kWrongAnswer,
+         "PROTOCOL: answered 2 correctly, but had stopped reading its input"},
+        // Right, then a failure with nothing left to reject: the failure's own verdict either way.
+        {{PLANTED_FAULT_PATH, "crash-after-answer"}, Judged::kRunTimeError, Judged::kRunTimeError, "OK: answered 2 with "},
+        {{PLANTED_FAULT_PATH, "spin-after-answer"}, Judged::kTimeLimit, Judged::kTimeLimit, "OK: answered 2 with "},
     };
     int id = 0;
     for (const Case& c : cases)
@@ -227,10 +256,53 @@ TEST(ProblemValidator, JudgesEveryWayASolutionCanMisbehave)
             fs::path feedback = dir.path() / ("feedback" + std::to_string(id++));
             JudgeRun run = judge_run(PROBLEM_VALIDATOR_PATH, dir.path() / "case.in", dir.path() / "case.ans",
                                      c.submission, 2, feedback, slash);
-            EXPECT_EQ(name(run.verdict), std::string(name(c.verdict))) << run.message << run.validator_err;
+            EXPECT_EQ(name(run.verdict(Reaped::kValidatorFirst)), std::string(name(c.validator_first)))
+                << run.message << run.validator_err;
+            EXPECT_EQ(name(run.verdict(Reaped::kSubmissionFirst)), std::string(name(c.submission_first)))
+                << run.message << run.validator_err;
             EXPECT_EQ(run.message.rfind(c.message, 0), 0u) << run.message;
             EXPECT_EQ(run.validator_err, "");
         }
+}
+
+// A case as long as a whole read and one byte more is read to its last byte; a verdict that
+// cannot be written down is the validator's own failure, never a verdict.
+TEST(ProblemValidator, ReadsTheWholeCaseAndFailsWhenItsVerdictCannotBeWritten)
+{
+    TempDir dir;
+    const std::size_t read_size = 1 << 16;
+    std::string padded = "# " + std::string(read_size + 1 - 2 - 1 - std::string(kCase).size(), 'x') + "\n" + kCase;
+    ASSERT_EQ(padded.size(), read_size + 1);
+    write_file(dir.path() / "padded.in", padded);
+    write_file(dir.path() / "case.in", kCase);
+    write_file(dir.path() / "case.ans", "2\n");
+    JudgeRun run = judge_run(PROBLEM_VALIDATOR_PATH, dir.path() / "padded.in", dir.path() / "case.ans",
+                             {FAKE_SOLUTION_PATH, "right"}, 5, dir.path() / "padded");
+    EXPECT_EQ(run.message, "OK: answered 2 with 2 queries\n") << run.validator_err;
+
+    const fs::path full = dir.path() / "full";
+    fs::create_directories(full);
+    fs::create_symlink("/dev/full", full / "judgemessage.txt");  // opens, and every write fails
+    run = judge_run(PROBLEM_VALIDATOR_PATH, dir.path() / "case.in", dir.path() / "case.ans",
+                    {FAKE_SOLUTION_PATH, "right"}, 5, full);
+    EXPECT_EQ(run.validator_status, 2);
+    EXPECT_EQ(run.validator_err, "referee: cannot write " + full.string() + "/judgemessage.txt\n");
+}
+
+// A submission that does not read its replies and then closes its output can never read or
+// write again: the validator sees its output end while a reply waits for room, and judges at
+// once, not when the judge kills the submission.
+TEST(ProblemValidator, JudgesAtOnceWhenTheOutputEndsWhileAReplyWaitsForRoom)
+{
+    TempDir dir;
+    write_file(dir.path() / "case.in", kCase);
+    write_file(dir.path() / "case.ans", "2\n");
+    JudgeRun run = judge_run(PROBLEM_VALIDATOR_PATH, dir.path() / "case.in", dir.path() / "case.ans",
+                             {FAKE_SOLUTION_PATH, "shrink-flood-close"}, 10, dir.path() / "feedback");
+    EXPECT_EQ(run.validator_status, 43) << run.validator_err;
+    EXPECT_EQ(run.message, "PROTOCOL: its output ended before its answer line after 10000 queries\n");
+    EXPECT_LT(run.validator_seconds, 2.0) << "it waited for room that would never come";
+    EXPECT_TRUE(run.timed_out) << "the submission was still there";
 }
 
 TEST(ProblemValidator, MemoryStaysBoundedWhateverTheSolutionWrites)
@@ -280,7 +352,7 @@ TEST(ProblemValidator, StandardStreamsItCannotUseAreBrokenPipes)
         ASSERT_TRUE(wait_bounded(pid, status, 5000)) << "it waited for ever";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 43) << status;
         EXPECT_EQ(read_file(feedback / "judgemessage.txt"),
-                  "CRASHED: its output ended before its answer line after 0 queries\n");
+                  "PROTOCOL: its output ended before its answer line after 0 queries\n");
     }
 }
 
@@ -322,7 +394,7 @@ TEST(ProblemValidator, ItsOwnFailuresAreNeitherVerdict)
         SCOPED_TRACE(c.in.filename().string() + " " + c.ans.filename().string() + " " + c.feedback.string());
         fs::remove(feedback / "judgemessage.txt");
         JudgeRun run = judge_run(PROBLEM_VALIDATOR_PATH, c.in, c.ans, {FAKE_SOLUTION_PATH, "right"}, 2, c.feedback);
-        EXPECT_EQ(run.verdict, Judged::kJudgeError);
+        EXPECT_EQ(run.verdict(Reaped::kValidatorFirst), Judged::kJudgeError);
         EXPECT_EQ(run.validator_status, 2);
         EXPECT_EQ(run.validator_err, c.message);
         EXPECT_FALSE(fs::exists(feedback / "judgemessage.txt")) << "no verdict for the judges";
