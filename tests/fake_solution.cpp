@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -224,6 +225,17 @@ static void leave_child(bool spinning)
     }
 }
 
+// Whether this run is the one to attack the launcher: the first to claim it beside the record,
+// and only while our host still comes from the launcher (whose parent is the referee), never
+// the referee itself.
+static bool first_to_attack(const char* record)
+{
+    const pid_t launcher = parent_of(getppid());
+    if (comm_of(parent_of(launcher)) != "interactor")
+        return false;
+    return open((std::string(record) + ".claimed").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) >= 0;
+}
+
 static void answer_right()
 {
     say("1 1 2\n");
@@ -415,6 +427,59 @@ int main(int argc, char** argv)
     } else if (mode == "queries-unread") {
         for (;;)
             say("1 1 2\n");
+    } else if (mode == "stops-the-launcher") {
+        // On the first run to claim it ($FAKE_RECORD, if set), a child stops the process that
+        // starts every run, the parent of our host; then every run answers right.
+        const char* path = std::getenv("FAKE_RECORD");
+        if (!path || first_to_attack(path)) {
+            const pid_t launcher = parent_of(getppid());
+            const pid_t child = fork();
+            if (child == 0) {
+                record_pid();
+                kill(launcher, SIGSTOP);
+                _exit(0);
+            }
+            waitpid(child, nullptr, 0);
+        }
+        answer_by_all_pairs(n);
+    } else if (mode == "child-hogs-after-answer") {
+        // Answers right; a child then takes 72 MB, and the main process ends once it has.
+        answer_right();
+        int ready[2];
+        if (pipe(ready) != 0)
+            return 9;
+        if (fork() == 0) {
+            record_pid();
+            grow_to(72 << 10);
+            (void)!write(ready[1], "x", 1);
+            pause();
+        }
+        char x;
+        return read(ready[0], &x, 1) == 1 ? 0 : 9;
+    } else if (mode == "grandchild-answers") {  // argv[2]: how many ms it waits first (default 0)
+        // The main process ends at once; a grandchild in a session of its own carries the
+        // dialogue on after argv[2] ms.
+        const long wait_ms = argc > 2 ? std::atol(argv[2]) : 0;
+        if (fork() == 0) {
+            setsid();
+            if (fork() == 0) {
+                record_pid();
+                usleep((useconds_t)(wait_ms * 1000));
+                answer_right();
+            }
+            _exit(0);
+        }
+        return 0;
+    } else if (mode == "shrink-flood-close") {
+        // Its input pipe made as small as it goes, more queries than its replies fit in, none
+        // read; then its output closed, and nothing more.
+#ifdef F_SETPIPE_SZ
+        fcntl(0, F_SETPIPE_SZ, 4096);
+#endif
+        for (int i = 0; i < 10000; ++i)
+            std::fputs("1 1 2\n", stdout);
+        std::fclose(stdout);
+        sleep(30);
     } else if (mode == "answer-after-closing-input") {
         close(0);
         for (int i = 0; i < 4; ++i)
@@ -428,11 +493,12 @@ int main(int argc, char** argv)
         escaped_child([ms = spin_ms(argc, argv)] { spin(ms); });
         answer_right();
     } else if (mode == "kills-the-launcher") {
-        // On the first run ($FAKE_RECORD empty), the parent of our host: the process that starts
-        // every run; then it waits to be taken with it. Every later run, started by the referee
-        // itself, records how many of the referee's children are left unreaped, and answers right.
+        // On the first run to claim it ($FAKE_RECORD), the parent of our host: the process that
+        // starts every run; then it waits to be taken with it. Every later run, started by the
+        // referee itself, records how many of the referee's children are left unreaped, and
+        // answers right.
         if (const char* path = std::getenv("FAKE_RECORD")) {
-            if (std::ifstream(path).peek() == EOF) {
+            if (first_to_attack(path)) {
                 const pid_t launcher = parent_of(getppid());
                 // What the launcher and our host hold open, before the launcher goes.
                 std::ofstream(path) << launcher << '\n' << open_descriptors(launcher) << '\n'

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -220,6 +221,17 @@ TEST(ProcessTable, AProcessWhoseMainThreadHasExitedIsReadThroughItsThreads)
     EXPECT_EQ(children_of(leader), std::vector<pid_t>{grandchild}) << "a child of the other thread";
     EXPECT_EQ(descendants(leader), std::vector<pid_t>{grandchild});
     EXPECT_EQ(parent_of(grandchild), leader);
+    // Every reading closes what it opened: a long stress run reads the table thousands of times.
+    auto open_descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    const auto before = open_descriptors();
+    for (int i = 0; i < 100; ++i) {
+        children_of(leader);
+        descendants(leader);
+        resident_kb(leader);
+    }
+    EXPECT_EQ(open_descriptors(), before);
     kill(grandchild, SIGKILL);
     kill(leader, SIGKILL);
     waitpid(leader, nullptr, 0);

@@ -10,10 +10,12 @@
 
 #include <chrono>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include "adversary.hpp"
 #include "process.hpp"
 #include "stress.hpp"
 
@@ -162,30 +164,50 @@ TEST(InteractorStress, TellsAFlakyFailureFromASteadyOne)
     EXPECT_NE(r.out.find("\nflaky: "), std::string::npos) << r.out;
 }
 
+// Each run is refereed on the value set that the seed and its number give, and with
+// --adversary by an adversary seeded for that run alone: the fixture asks about every pair in a
+// known order, and its record is replayed here, reply by reply.
 TEST(InteractorStress, RefereesExactlyTheRunsAskedForInOrder)
 {
-    TempDir dir;
-    const std::string record = (dir.path() / "record").string();
-    setenv("FAKE_RECORD", record.c_str(), 1);
-    ProcessResult r = run_process({INTERACTOR_PATH, "--stress", "40", "--seed", "9", "--max-n", "12", "--jobs", "1",
-                                   "--save", (dir.path() / "case").string(), "--", FAKE_SOLUTION_PATH, "all-pairs"},
-                                  "", {}, 120000);
-    unsetenv("FAKE_RECORD");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out.rfind("OK: 40 runs from seed 9, n up to 12; ", 0), 0u) << r.out;
-    // Each run saw the value set that the seed and its number give: its size, and every comparison.
-    std::istringstream lines(read_file(record));
-    long long run = 0;
-    for (std::string line; std::getline(lines, line); ++run) {
-        const std::vector<long long> values = draw_case(9, run, 12).values;
-        std::ostringstream expected;
-        expected << values.size();
-        for (std::size_t i = 0; i < values.size(); ++i)
-            for (std::size_t j = i + 1; j < values.size(); ++j)
-                expected << ' ' << (values[i] < values[j] ? -1 : values[i] == values[j] ? 0 : 1);
-        EXPECT_EQ(line, expected.str()) << "run " << run + 1;
+    for (bool adversary : {false, true}) {
+        SCOPED_TRACE(adversary ? "adversary" : "fixed values");
+        TempDir dir;
+        const std::string record = (dir.path() / "record").string();
+        setenv("FAKE_RECORD", record.c_str(), 1);
+        std::vector<std::string> argv = {INTERACTOR_PATH, "--stress", "40", "--seed", "9", "--max-n", "12", "--jobs", "1",
+                                         "--save", (dir.path() / "case").string()};
+        if (adversary)
+            argv.push_back("--adversary");
+        argv.insert(argv.end(), {"--", FAKE_SOLUTION_PATH, "all-pairs"});
+        ProcessResult r = run_process(argv, "", {}, 120000);
+        unsetenv("FAKE_RECORD");
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.rfind("OK: 40 runs from seed 9, n up to 12; ", 0), 0u) << r.out;
+        std::istringstream lines(read_file(record));
+        long long run = 0;
+        for (std::string line; std::getline(lines, line); ++run) {
+            const std::vector<long long> values = draw_case(9, run, 12).values;
+            std::optional<Adversary> chooser;
+            if (adversary)
+                chooser.emplace(values, run_seed(9, run));
+            auto reply = [&](long long x, long long y) {
+                const long long a = values[(std::size_t)x - 1], b = values[(std::size_t)y - 1];
+                return chooser ? chooser->reply(x, y) : a < b ? -1 : a == b ? 0 : 1;
+            };
+            // The fixture's questions: every later item, then earlier ones until one is equal.
+            const long long n = (long long)values.size();
+            std::ostringstream expected;
+            expected << n;
+            for (long long i = 1; i <= n; ++i) {
+                for (long long j = i + 1; j <= n; ++j)
+                    expected << ' ' << reply(i, j);
+                for (long long j = 1; j < i && reply(j, i) != 0; ++j) {
+                }
+            }
+            EXPECT_EQ(line, expected.str()) << "run " << run + 1;
+        }
+        EXPECT_EQ(run, 40) << "runs refereed";
     }
-    EXPECT_EQ(run, 40) << "runs refereed";
 }
 
 TEST(InteractorStress, EachJobHoldsItsRunsToACpuOfItsOwn)
@@ -433,6 +455,25 @@ TEST(InteractorStress, ProgressLineOnlyOnATerminal)
     std::size_t result = screen.find("OK: 100 runs from seed 3");
     ASSERT_NE(result, std::string::npos) << screen;
     EXPECT_EQ(screen.rfind(erase, result), result - erase.size()) << "the line is erased right before the result";
+
+    // A failure's reruns are counted from 1 to the last.
+    pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(INTERACTOR_PATH, INTERACTOR_PATH, "--stress", "10", "--save", save.c_str(), "--", PLANTED_FAULT_PATH,
+              "no-queries", (char*)nullptr);
+        _exit(127);
+    }
+    screen.clear();
+    for (ssize_t got; (got = read(master, buf, sizeof buf)) > 0;)
+        screen.append(buf, (std::size_t)got);
+    close(master);
+    ASSERT_TRUE(wait_bounded(pid, status, 60000));
+    std::string counted;
+    const std::regex rerun("rerunning the shrunk case, ([0-9]+) of ([0-9]+)");
+    for (auto m = std::sregex_iterator(screen.begin(), screen.end(), rerun); m != std::sregex_iterator(); ++m)
+        counted += (*m)[1].str() + "/" + (*m)[2].str() + " ";
+    EXPECT_EQ(counted, "1/5 2/5 3/5 4/5 5/5 ") << screen;
 }
 
 TEST(InteractorStress, RefusesBadOptionsBeforeAnyRun)

@@ -104,9 +104,10 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         {"hang-after-answer", {}, "IDLE: the solution did not end within 1000 ms after its answer line (", 2},
         {"crash", {}, "CRASHED: ended before its answer line after 1 queries: killed by signal 6", 1},
         {"exit-early", {}, "CRASHED: ended before its answer line after 0 queries: exit status 3 (", 1},
-        {"exit-child-keeps-pipes", {}, "CRASHED: ended before its answer line after 0 queries: exit status 3 (", 1},
+        {"exit-child-keeps-pipes", {}, "CRASHED: ended before its answer line after 0 queries: exit status 3 (", 2},
         {"kill-group", {}, "CRASHED: ended before its answer line after 0 queries: killed by signal 9", 1},
-        {"kills-its-host", {}, "CRASHED: ended before its answer line after 0 queries: its exit status could not be observed (", 1},
+        {"kills-its-host", {}, "CRASHED: ended before its answer line after 0 queries: its exit status could not be observed (", 2},
+        {"stops-the-launcher", {}, "CRASHED: answered 2 with 6 queries; the interactor's launcher was stopped by signal 19 during the run (", 1},
         {"close-output", {}, "CRASHED: closed its output before its answer line after 0 queries, and was still running 1000 ms later (", 2},
         {"stop-reading", {}, "CRASHED: stopped reading its input after 1 queries, and wrote nothing more for 1000 ms (", 2},
         {"queries-then-sleep", {}, "CRASHED: stopped reading its input after 40000 queries, and wrote nothing more for 1000 ms (", 0.6},
@@ -118,6 +119,7 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         {"sh:child-then-hang", {"--time-limit", "1"}, "TIME: the run went past the time limit of 1 s after 0 queries (", 2},
         {"hog", {"--memory-limit", "64"}, "MEMORY: went past the memory limit of 64 MB after 0 queries and was stopped (", 3},
         {"hog-after-answer", {"--memory-limit", "64"}, "MEMORY: went past the memory limit of 64 MB after 2 queries and was stopped (", 3},
+        {"child-hogs-after-answer", {"--memory-limit", "64"}, "MEMORY: ", 3},
         {"escaped-child-hogs", {"--memory-limit", "64"}, "MEMORY: went past the memory limit of 64 MB after 0 queries and was stopped (", 3},
         {"main-thread-exits", {"--memory-limit", "64"}, "MEMORY: went past the memory limit of 64 MB after 0 queries and was stopped (", 3},
     };
@@ -416,6 +418,125 @@ TEST(InteractorHostile, LosingTheLauncherStopsNoLaterRun)
     EXPECT_TRUE(left.empty()) << left.size() << " processes of the runs are left";
     for (pid_t p : left)
         kill(p, SIGKILL);
+}
+
+// Stopping or killing the process that starts every run, while both jobs start runs, ends no
+// stress run as the tool's own failure, and hangs none: the run that did it fails, the case is
+// saved and shrunk, and everything is reaped.
+TEST(InteractorHostile, AttacksOnTheLauncherFailOnlyTheRunThatMadeThem)
+{
+    TempDir dir;
+    for (const char* mode : {"stops-the-launcher", "kills-the-launcher"}) {
+        SCOPED_TRACE(mode);
+        const std::string record = (dir.path() / (std::string(mode) + ".record")).string();
+        write_file(record, "");
+        setenv("FAKE_RECORD", record.c_str(), 1);
+        const std::filesystem::path pids = dir.path() / "pids";
+        std::filesystem::remove(pids);
+        setenv("FAKE_PID_FILE", pids.c_str(), 1);
+        const auto start = Clock::now();
+        ProcessResult r = run_process({INTERACTOR_PATH, "--stress", "12", "--seed", "1", "--max-n", "20", "--jobs", "2",
+                                       "--save", (dir.path() / "case").string(), "--", FAKE_SOLUTION_PATH, mode},
+                                      "", {}, 60000);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        unsetenv("FAKE_RECORD");
+        unsetenv("FAKE_PID_FILE");
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_LT(seconds, 20.0);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("FAILED: run ", 0), 0u) << r.out;
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / "case"));
+        std::vector<pid_t> left = survivors(pids);
+        EXPECT_TRUE(left.empty()) << left.size() << " processes of the runs are left";
+        for (pid_t p : left)
+            kill(p, SIGKILL);
+    }
+}
+
+// A thread the system refuses (its process table full) aborts nothing: the interactor says so
+// in one line with status 2, and the solution it had started is stopped.
+TEST(InteractorHostile, AThreadItCannotStartEndsItWithStatusTwoAndNothingLeft)
+{
+    TempDir dir;
+    write_file(dir.path() / "values", "7 7 3\n");
+    struct Case {
+        const char* fail_from;  // the first thread that cannot start
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"1", {"--values", (dir.path() / "values").string()}},  // the run's watchdog
+        {"2", {"--stress", "5", "--jobs", "2"}},                // the second job
+        {"3", {"--stress", "5", "--jobs", "2"}},                // the first run's watchdog
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fail_from + ::testing::PrintToString(c.options));
+        std::vector<std::string> argv = {INTERACTOR_PATH};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.insert(argv.end(), {"--", FAKE_SOLUTION_PATH, "child-then-hang"});
+        setenv("FAILING_THREAD_FROM", c.fail_from, 1);
+        RefereedRun run;
+        {
+            Preloaded preload(FAILING_THREAD_PATH);
+            run = referee(argv, dir);
+        }
+        unsetenv("FAILING_THREAD_FROM");
+        EXPECT_EQ(run.result.status, 2) << run.result.out << run.result.err;
+        EXPECT_EQ(run.result.err, "interactor: cannot start a thread: Resource temporarily unavailable\n");
+        EXPECT_EQ(run.result.out, "");
+        EXPECT_LT(run.seconds, 5.0);
+        EXPECT_TRUE(run.left.empty()) << run.left.size() << " processes of the run are left";
+        for (pid_t p : run.left)
+            kill(p, SIGKILL);
+    }
+}
+
+// A run whose time is up before its solution has started ends as a start that failed, and the
+// host that was starting it is stopped with it: nothing of the run is left. A run that did
+// start within the time is judged as usual.
+TEST(InteractorHostile, ARunOutOfTimeBeforeItStartsLeavesNothing)
+{
+    TempDir dir;
+    write_file(dir.path() / "values", "7 7 3\n");
+    int unstarted = 0;
+    for (int i = 0; i < 20; ++i) {
+        // Too short for any host to answer, or long enough for some to start their solution.
+        const char* time_limit = i % 2 ? "0.001" : "0.0002";
+        RefereedRun run = referee({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--time-limit",
+                                   time_limit, "--", FAKE_SOLUTION_PATH, "child-then-hang"},
+                                  dir);
+        usleep(100000);  // for a host left behind to start its solution
+        if (run.result.status == 2) {
+            ++unstarted;
+            EXPECT_EQ(run.result.err, "interactor: cannot run " + std::string(FAKE_SOLUTION_PATH) +
+                                          ": it did not start in time\n");
+        } else {
+            EXPECT_EQ(run.result.out.rfind("TIME: ", 0), 0u) << run.result.out;
+        }
+        std::vector<pid_t> left = survivors(dir.path() / "pids");
+        EXPECT_TRUE(left.empty()) << left.size() << " processes of the run are left";
+        for (pid_t p : left)
+            kill(p, SIGKILL);
+    }
+    EXPECT_GT(unstarted, 0) << "no run was out of time before it started";
+}
+
+// The dialogue is what comes through the pipes: a process the solution started may carry it on
+// after the main process has ended, and the same run gets the same verdict every time, however
+// late that process answers within the timeout.
+TEST(InteractorHostile, ADetachedGrandchildMayCarryTheDialogueOn)
+{
+    TempDir dir;
+    write_file(dir.path() / "values", "7 7 3\n");
+    for (int i = 0; i < 24; ++i) {
+        const std::string wait_ms = std::to_string(std::vector<int>{0, 5, 30, 120}[(std::size_t)i % 4]);
+        SCOPED_TRACE("run " + std::to_string(i) + ", answering after " + wait_ms + " ms");
+        RefereedRun run = referee({INTERACTOR_PATH, "--values", (dir.path() / "values").string(), "--timeout", "1000", "--",
+                                   FAKE_SOLUTION_PATH, "grandchild-answers", wait_ms},
+                                  dir);
+        EXPECT_EQ(run.result.out.rfind("OK: answered 2 with 2 queries (", 0), 0u) << run.result.out;
+        EXPECT_TRUE(run.left.empty()) << run.left.size() << " processes of the run are left";
+    }
 }
 
 // The signals a process's main thread blocks, one bit each, from /proc/PID/status.

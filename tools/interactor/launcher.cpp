@@ -280,9 +280,13 @@ Launcher::Launcher(const std::vector<std::string>& command) : command_(command)
 
 Launcher::~Launcher()
 {
-    close(socket_);  // the launcher sees the end and exits
-    while (pid_ > 0 && waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    close(socket_);  // the launcher sees the end and exits, unless a solution stopped it
+    for (auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1); pid_ > 0;) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_ || std::chrono::steady_clock::now() >= give_up)
+            break;
+        usleep(1000);
     }
+    reap();
 }
 
 pid_t Launcher::pid() const
@@ -295,10 +299,36 @@ void Launcher::reap()
 {
     if (pid_ <= 0)
         return;
-    kill(pid_, SIGKILL);
+    kill(pid_, SIGKILL);  // ends it even when it is stopped, so the wait below is short
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+}
+
+std::string Launcher::check()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string what = harm_.empty() ? look() : harm_;
+    harm_.clear();
+    return what;
+}
+
+std::string Launcher::look()
+{
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG | WUNTRACED) != pid_)
+        return "";
+    std::string what = "the interactor's launcher ";
+    if (WIFSTOPPED(status))
+        what += "was stopped by signal " + std::to_string(WSTOPSIG(status));
+    else if (WIFSIGNALED(status))
+        what += "was killed by signal " + std::to_string(WTERMSIG(status));
+    else
+        what += "ended";
+    if (!WIFSTOPPED(status))
+        pid_ = -1;  // reaped by the wait
+    reap();
+    return what + " during the run";
 }
 
 std::vector<int> usable_cpus()
@@ -349,6 +379,8 @@ int Launcher::start(int in, int out)
     c->cmsg_len = CMSG_LEN(sizeof fds);
     std::memcpy(CMSG_DATA(c), fds, sizeof fds);
     std::lock_guard<std::mutex> lock(mutex_);
+    if (std::string what = look(); !what.empty())
+        harm_ = what;  // stopped or gone: it would never answer; said after the run
     ssize_t sent = -1;
     while (pid_ > 0 && (sent = sendmsg(socket_, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
     }
@@ -374,6 +406,8 @@ int Launcher::start(int in, int out)
 void Launcher::lost()
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (harm_.empty())
+        harm_ = look();
     reap();
 }
 

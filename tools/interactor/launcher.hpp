@@ -65,15 +65,21 @@ public:
     // The launcher's process; -1 once it is lost.
     pid_t pid() const;
     const std::vector<std::string>& command() const { return command_; }
-    // The launcher died with a request unanswered: it is reaped (killed first, should it be
-    // stuck), and every start from now on is made from here.
+    // The launcher died with a request unanswered, or did not answer in time: it is reaped
+    // (killed first, should it be stuck), and every start from now on is made from here.
     void lost();
+    // Whether a solution has stopped or killed the launcher: if so, it is killed and reaped
+    // like a lost one, and what happened to it is said ("the interactor's launcher was stopped
+    // by signal 19"); empty when it is sound, or was already lost.
+    std::string check();
     // Hosts started by the referee itself, when the launcher was gone: its children to reap.
     bool hosts(pid_t host);
     void forget(pid_t host);
 
 private:
-    void reap();  // with mutex_ held
+    void reap();         // with mutex_ held
+    std::string look();  // with mutex_ held: what check() says, found now
+    std::string harm_;   // found by a start, to be said by the next check
     std::vector<std::string> command_;
     std::vector<char*> argv_;
     pid_t pid_ = -1;

@@ -7,6 +7,8 @@
 
 #include <iostream>
 #include <memory>
+#include <new>
+#include <system_error>
 
 #include "options.hpp"
 #include "referee.hpp"
@@ -40,6 +42,10 @@ int main(int argc, char** argv)
     } catch (const StartError& e) {
         std::cerr << "interactor: " << e.what() << '\n';
     } catch (const TranscriptError& e) {
+        std::cerr << "interactor: " << e.what() << '\n';
+    } catch (const std::bad_alloc&) {
+        std::cerr << "interactor: out of memory\n";
+    } catch (const std::system_error& e) {  // a thread or another resource the system refused
         std::cerr << "interactor: " << e.what() << '\n';
     }
     if (int sig = interrupting_signal()) {

@@ -173,11 +173,18 @@ Outcome referee(Launcher& launcher, const std::vector<long long>& values, const 
         throw;
     }
     sol.stop();
+    // Judged again once every process of the run is gone and its figures are final: a run past
+    // the memory limit is never OK, and a failure past it is the limit's doing.
     Outcome out{*verdict, sol.figures(), interrupting_signal()};
-    // A failure once past the memory limit is the limit's doing.
-    if (out.verdict.kind == Kind::kCrashed && sol.over_memory())
+    if ((out.verdict.kind == Kind::kOk || out.verdict.kind == Kind::kCrashed) && sol.over_memory())
         out.verdict = {Kind::kMemory, out.verdict.detail + "; it had gone past the memory limit of " +
                                           std::to_string(rules.memory_limit_mb) + " MB"};
+    // A run that stopped or killed the helper that starts runs did what no solution may.
+    if (std::string harm = launcher.check(); !harm.empty()) {
+        if (out.verdict.kind == Kind::kOk)
+            out.verdict.kind = Kind::kCrashed;
+        out.verdict.detail += "; " + harm;
+    }
     log.finish();
     return out;
 }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "process_table.hpp"
@@ -113,19 +114,18 @@ std::string Figures::text() const
 Solution::Solution(Launcher& launcher, Clock::time_point run_deadline, long long memory_limit_kb)
     : launcher_(launcher), run_deadline_(run_deadline), memory_limit_kb_(memory_limit_kb)
 {
-    // A request that the launcher took with it when it died is never answered: once no host at
-    // all has reported, the run is started again, from here.
-    if (!start() && host_ < 0 && start_errno_ == 0 && Clock::now() < run_deadline_) {
-        close_all();
-        host_gone_ = false;
-        launcher.lost();
+    // A launcher or host lost, stopped or silent before the solution started (another run's
+    // solution may attack them) is no failure of this run: it is started again, from here when
+    // the launcher never answered.
+    if (!start() && start_errno_ == 0 && Clock::now() < run_deadline_) {
+        const bool launcher_silent = host_ < 0;
+        abandon_host();
+        if (launcher_silent)
+            launcher.lost();
         start();
     }
     if (pid_ < 0) {
-        if (host_ > 0 && !host_gone_)
-            kill(host_, SIGKILL);  // and with it what it was starting
-        close_all();
-        stopped_ = true;  // nothing runs: no watchdog to end
+        abandon_host();
         throw StartError("cannot run " + launcher.command().front() + ": " +
                          (start_errno_ ? std::strerror(start_errno_) : "it did not start in time"));
     }
@@ -138,6 +138,18 @@ Solution::Solution(Launcher& launcher, Clock::time_point run_deadline, long long
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGALRM})
         sigaddset(&blocked, sig);
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    try {
+        start_watchdog();
+    } catch (const std::system_error& e) {
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        stop();  // the solution runs already: nothing of it may outlive this failure
+        throw StartError(std::string("cannot start a thread: ") + std::strerror(e.code().value()));
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void Solution::start_watchdog()
+{
     watchdog_ = std::thread([this, reader = pthread_self()] {
         std::unique_lock<std::mutex> lock(watch_mutex_);
         while (!watch_end_.wait_for(lock, kTick, [this] { return !watching_; })) {
@@ -147,7 +159,6 @@ Solution::Solution(Launcher& launcher, Clock::time_point run_deadline, long long
                 pthread_kill(reader, SIGALRM);
         }
     });
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 bool Solution::start()
@@ -175,13 +186,29 @@ bool Solution::start()
     close(from[1]);
     fcntl(in_, F_SETFL, O_NONBLOCK);
     fcntl(reports_, F_SETFL, O_NONBLOCK);
-    // The host's word: started, or why not.
-    while (pid_ < 0 && !host_gone_ && start_errno_ == 0 && Clock::now() < run_deadline_) {
+    // The host's word: started, or why not; a launcher or host that says nothing for long is
+    // taken as lost.
+    const auto answer_by = std::min(run_deadline_, Clock::now() + kStartAnswer);
+    while (pid_ < 0 && !host_gone_ && start_errno_ == 0 && Clock::now() < answer_by) {
         pollfd p{reports_, POLLIN, 0};
-        poll(&p, 1, ms_until(run_deadline_));
+        poll(&p, 1, ms_until(answer_by));
         take_reports();
     }
     return pid_ > 0;
+}
+
+void Solution::abandon_host()
+{
+    if (host_ > 0 && !host_gone_)
+        kill(host_, SIGKILL);  // and with it what it was starting
+    if (host_ > 0 && launcher_.hosts(host_)) {
+        while (waitpid(host_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        launcher_.forget(host_);
+    }
+    close_all();
+    host_ = -1;
+    host_gone_ = false;
 }
 
 void Solution::close_all()
@@ -318,11 +345,13 @@ Solution::Event Solution::next_line(std::string_view& line, Clock::time_point de
             tick();
             if (memory_tripped_)
                 continue;
-            if (ended_ && !readable(out_))
-                return Event::kExited;
             auto now = Clock::now();
             if (now >= run_deadline_)
                 return Event::kRunDeadline;
+            // While we still write to it, the dialogue goes on whoever of its processes writes:
+            // the main process's exit ends it only once no line has come in time.
+            if (ended_ && !readable(out_) && (in_ < 0 || now >= deadline))
+                return Event::kExited;
             if (now >= deadline && !readable(out_))
                 return Event::kDeadline;
         }
@@ -365,7 +394,8 @@ void Solution::stop()
         watching_ = false;
     }
     watch_end_.notify_one();
-    watchdog_.join();
+    if (watchdog_.joinable())
+        watchdog_.join();
     // Killed before its pipes close, so that it never sees its input end and answers that
     // with words of its own on the stderr it shares with us.
     kill(-pid_, SIGKILL);  // the whole group at once, wherever its members are

@@ -53,7 +53,8 @@ public:
         kLine,         // a line, without its newline
         kTooLong,      // more than kMaxLine characters without a newline
         kEnd,          // its output closed
-        kExited,       // the main process exited while a process it started holds its output open
+        kExited,       // the main process exited while a process it started holds its output open,
+                       // and no line came by the deadline (at once once its input is closed)
         kDeadline,     // no complete line by the deadline
         kRunDeadline,  // the run's time limit passed
         kMemory,       // it went past the memory limit and was stopped
@@ -72,6 +73,8 @@ public:
         return Clock::time_point(Clock::duration(coarse_ns_.load(std::memory_order_relaxed))) + kTick;
     }
     static constexpr std::chrono::milliseconds kTick{20};  // how often a quiet run is looked at
+    // How long a launcher and host may take to say that the solution started.
+    static constexpr std::chrono::seconds kStartAnswer{2};
 
     // Waits for the main process to end, at most until the deadline or the run's time limit.
     bool wait_exit(Clock::time_point deadline);
@@ -88,6 +91,8 @@ public:
 
 private:
     bool start();         // pipes, a host, and its first word; whether the solution runs
+    void abandon_host();  // a host whose solution did not start: killed, reaped if ours, forgotten
+    void start_watchdog();
     void close_all();
     void take_reports();  // what the host has reported so far
     void take(const HostReport& r);

@@ -18,6 +18,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "referee.hpp"
@@ -105,12 +106,20 @@ public:
     int run()
     {
         std::vector<std::thread> workers;
-        working_ = o_.jobs;
-        for (int j = 0; j < o_.jobs; ++j)
-            workers.emplace_back([this, j] {
-                hold_to_own_cpu(j);
-                work();
-            });
+        for (int j = 0; j < o_.jobs; ++j) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            try {
+                workers.emplace_back([this, j] {
+                    hold_to_own_cpu(j);
+                    work();
+                });
+                ++working_;
+            } catch (const std::system_error& e) {
+                // The jobs started see it and end.
+                error_ = std::make_exception_ptr(StartError("cannot start a thread: " + e.code().message()));
+                break;
+            }
+        }
         {
             std::unique_lock<std::mutex> lock(mutex_);
             do
