@@ -426,25 +426,35 @@ TEST(InteractorStress, ACommandThatCannotBeRunEndsItWithStatusTwo)
     }
 }
 
-TEST(InteractorStress, ProgressLineOnlyOnATerminal)
+// What the interactor, run with these arguments on a terminal, showed there; its wait status.
+std::pair<std::string, int> on_a_terminal(const std::vector<std::string>& arguments)
 {
-    TempDir dir;
-    const std::string save = (dir.path() / "case").string();
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
-        execl(INTERACTOR_PATH, INTERACTOR_PATH, "--stress", "100", "--seed", "3", "--save", save.c_str(), "--",
-              SORTPROBE_PATH, (char*)nullptr);
+        std::vector<char*> argv = {const_cast<char*>(INTERACTOR_PATH)};
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(INTERACTOR_PATH, argv.data());
         _exit(127);
     }
     std::string screen;
     char buf[4096];
-    for (ssize_t got; (got = read(master, buf, sizeof buf)) > 0;)
+    for (ssize_t got; pid > 0 && (got = read(master, buf, sizeof buf)) > 0;)
         screen.append(buf, (std::size_t)got);  // ends with EIO once the interactor has exited
     close(master);
-    int status = 0;
-    ASSERT_TRUE(wait_bounded(pid, status, 60000));
+    int status = -1;
+    if (pid < 0 || !wait_bounded(pid, status, 60000))
+        ADD_FAILURE() << "it did not end";
+    return {screen, status};
+}
+
+TEST(InteractorStress, ProgressLineOnlyOnATerminal)
+{
+    TempDir dir;
+    const std::string save = (dir.path() / "case").string();
+    auto [screen, status] = on_a_terminal({"--stress", "100", "--seed", "3", "--save", save, "--", SORTPROBE_PATH});
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
     const std::string erase = "\r\033[K";
     std::size_t progress = screen.find(erase + "stress: ");
@@ -457,23 +467,13 @@ TEST(InteractorStress, ProgressLineOnlyOnATerminal)
     EXPECT_EQ(screen.rfind(erase, result), result - erase.size()) << "the line is erased right before the result";
 
     // A failure's reruns are counted from 1 to the last.
-    pid = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execl(INTERACTOR_PATH, INTERACTOR_PATH, "--stress", "10", "--save", save.c_str(), "--", PLANTED_FAULT_PATH,
-              "no-queries", (char*)nullptr);
-        _exit(127);
-    }
-    screen.clear();
-    for (ssize_t got; (got = read(master, buf, sizeof buf)) > 0;)
-        screen.append(buf, (std::size_t)got);
-    close(master);
-    ASSERT_TRUE(wait_bounded(pid, status, 60000));
+    const std::string failing =
+        on_a_terminal({"--stress", "10", "--save", save, "--", PLANTED_FAULT_PATH, "no-queries"}).first;
     std::string counted;
     const std::regex rerun("rerunning the shrunk case, ([0-9]+) of ([0-9]+)");
-    for (auto m = std::sregex_iterator(screen.begin(), screen.end(), rerun); m != std::sregex_iterator(); ++m)
+    for (auto m = std::sregex_iterator(failing.begin(), failing.end(), rerun); m != std::sregex_iterator(); ++m)
         counted += (*m)[1].str() + "/" + (*m)[2].str() + " ";
-    EXPECT_EQ(counted, "1/5 2/5 3/5 4/5 5/5 ") << screen;
+    EXPECT_EQ(counted, "1/5 2/5 3/5 4/5 5/5 ") << failing;
 }
 
 TEST(InteractorStress, RefusesBadOptionsBeforeAnyRun)

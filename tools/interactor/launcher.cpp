@@ -141,7 +141,10 @@ void detach(int a, int b, int c)
     HostReport r;
     r.type = HostReport::kHost;
     r.host = getpid();
-    report(reports, r);  // so that the referee can stop us whatever happens next
+    // So that the referee can stop us whatever happens next; a referee that has given up on
+    // the run no longer reads, and then nothing is started.
+    if (write(reports, &r, sizeof r) != (ssize_t)sizeof r)
+        _exit(1);
     r = HostReport{};
     int failed[2];
     if (pipe2(failed, O_CLOEXEC) != 0) {

@@ -199,8 +199,20 @@ bool Solution::start()
 
 void Solution::abandon_host()
 {
-    if (host_ > 0 && !host_gone_)
-        kill(host_, SIGKILL);  // and with it what it was starting
+    take_reports();  // a host that has said who it is; any later one finds us gone and starts nothing
+    if (host_ > 0 && !host_gone_) {
+        // What it was starting may run already: all below it first, while the host, the run's
+        // subreaper, still holds it; then the host.
+        for (auto until = Clock::now() + std::chrono::seconds(2); Clock::now() < until;) {
+            const std::vector<pid_t> below = process_table::descendants(host_);
+            if (below.empty())
+                break;
+            for (pid_t p : below)
+                kill(p, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        kill(host_, SIGKILL);
+    }
     if (host_ > 0 && launcher_.hosts(host_)) {
         while (waitpid(host_, nullptr, 0) < 0 && errno == EINTR) {
         }
