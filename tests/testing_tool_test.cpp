@@ -369,9 +369,9 @@ TEST_P(TestingTool, RefusesWhatItCannotUse)
 TEST_P(TestingTool, OnWindowsKillsTheProgramsWholeTree)
 {
     const std::string script = "import importlib.util, subprocess, sys\n"
-                               "spec = importlib.util.spec_from_file_location('tool', sys.argv[1])\n"
-                               "tool = importlib.util.module_from_spec(spec)\n"
-                               "spec.loader.exec_module(tool)\n"
+                               "found = importlib.util.spec_from_file_location('tool', sys.argv[1])\n"
+                               "tool = importlib.util.module_from_spec(found)\n"
+                               "found.loader.exec_module(tool)\n"
                                "tool.WINDOWS = True\n"
                                "calls = []\n"
                                "subprocess.call = lambda argv, **kw: calls.append(argv)\n"
