@@ -68,6 +68,8 @@ struct Hostile {
 
 TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
 {
+    // The runs that grow past the memory limit get a roomy timeout: on a busy machine growing
+    // takes a while, and the limit, not a quiet second, is what they are judged on.
     const Hostile cases[] = {
         {"right", {}, "OK: answered 2 with 2 queries (", 1},
         {"crlf", {}, "OK: answered 2 with 2 queries (", 1},
@@ -117,11 +119,11 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         {"signals-referee", {}, "OK: answered 2 with 2 queries (", 1},
         {"escaped-child-signals-referee", {}, "OK: answered 2 with 2 queries (", 1},
         {"sh:child-then-hang", {"--time-limit", "1"}, "TIME: the run went past the time limit of 1 s after 0 queries (", 2},
-        {"hog", {"--memory-limit", "64"}, "MEMORY: went past the memory limit of 64 MB after 0 queries and was stopped (", 3},
-        {"hog-after-answer", {"--memory-limit", "64"}, "MEMORY: went past the memory limit of 64 MB after 2 queries and was stopped (", 3},
-        {"child-hogs-after-answer", {"--memory-limit", "64"}, "MEMORY: ", 3},
-        {"escaped-child-hogs", {"--memory-limit", "64"}, "MEMORY: went past the memory limit of 64 MB after 0 queries and was stopped (", 3},
-        {"main-thread-exits", {"--memory-limit", "64"}, "MEMORY: went past the memory limit of 64 MB after 0 queries and was stopped (", 3},
+        {"hog", {"--memory-limit", "64", "--timeout", "5000"}, "MEMORY: went past the memory limit of 64 MB after 0 queries and was stopped (", 3},
+        {"hog-after-answer", {"--memory-limit", "64", "--timeout", "5000"}, "MEMORY: went past the memory limit of 64 MB after 2 queries and was stopped (", 3},
+        {"child-hogs-after-answer", {"--memory-limit", "64", "--timeout", "5000"}, "MEMORY: ", 3},
+        {"escaped-child-hogs", {"--memory-limit", "64", "--timeout", "5000"}, "MEMORY: went past the memory limit of 64 MB after 0 queries and was stopped (", 3},
+        {"main-thread-exits", {"--memory-limit", "64", "--timeout", "5000"}, "MEMORY: went past the memory limit of 64 MB after 0 queries and was stopped (", 3},
     };
     TempDir dir;
     write_file(dir.path() / "values", "7 7 3\n");

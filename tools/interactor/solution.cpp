@@ -220,7 +220,9 @@ void Solution::abandon_host()
     }
     close_all();
     host_ = -1;
-    host_gone_ = false;
+    pid_ = -1;  // a solution it had started, said too late, went with it
+    host_gone_ = ended_ = false;
+    ending_ = Ending{};
 }
 
 void Solution::close_all()
