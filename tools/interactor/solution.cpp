@@ -199,7 +199,16 @@ bool Solution::start()
 
 void Solution::abandon_host()
 {
-    take_reports();  // a host that has said who it is; any later one finds us gone and starts nothing
+    // A launcher that has taken the request starts a host at once, and the host says who it is
+    // before anything else: waited for, within a bound, so that it is stopped too. (Should the
+    // reports close first, a host that comes later cannot say it, and starts nothing.)
+    for (auto until = Clock::now() + std::chrono::seconds(1); reports_ >= 0;) {
+        take_reports();
+        if (host_ > 0 || host_gone_ || Clock::now() >= until)
+            break;
+        pollfd p{reports_, POLLIN, 0};
+        poll(&p, 1, ms_until(until));
+    }
     if (host_ > 0 && !host_gone_) {
         // What it was starting may run already: all below it first, while the host, the run's
         // subreaper, still holds it; then the host.
@@ -213,10 +222,16 @@ void Solution::abandon_host()
         }
         kill(host_, SIGKILL);
     }
-    if (host_ > 0 && launcher_.hosts(host_)) {
-        while (waitpid(host_, nullptr, 0) < 0 && errno == EINTR) {
+    if (host_ > 0) {
+        // What it was starting as it died has come to us: once it is gone, that is reaped too.
+        if (launcher_.hosts(host_)) {
+            while (waitpid(host_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            launcher_.forget(host_);
         }
-        launcher_.forget(host_);
+        for (auto until = Clock::now() + std::chrono::seconds(1); kill(host_, 0) == 0 && Clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        reap_orphans();
     }
     close_all();
     host_ = -1;
@@ -442,6 +457,11 @@ void Solution::stop()
         }
         launcher_.forget(host_);
     }
+    reap_orphans();
+}
+
+void Solution::reap_orphans()
+{
     // Whatever a lost host left behind has come to us: stop it, reap it, within a bound.
     for (auto until = Clock::now() + std::chrono::seconds(2); !host_done_ && Clock::now() < until;) {
         std::vector<pid_t> orphans;

@@ -92,6 +92,7 @@ public:
 private:
     bool start();         // pipes, a host, and its first word; whether the solution runs
     void abandon_host();  // a host whose solution did not start: killed, reaped if ours, forgotten
+    void reap_orphans();  // the processes of a lost host, come to us: killed and reaped
     void start_watchdog();
     void close_all();
     void take_reports();  // what the host has reported so far
