@@ -142,7 +142,9 @@ inline std::vector<Submission> build_submissions(const fs::path& package, const 
                                                           {"time_limit_exceeded", Judged::kTimeLimit},
                                                           {"run_time_error", Judged::kRunTimeError}};
     std::vector<Submission> submissions;
-    for (const auto& folder : fs::directory_iterator(package / "submissions"))
+    for (const auto& folder : fs::directory_iterator(package / "submissions")) {
+        if (!folder.is_directory())
+            continue;  // submissions.yaml
         for (const auto& file : fs::directory_iterator(folder.path())) {
             Submission s{folder.path().filename().string(), file.path().stem().string(), "",
                          folder_verdict.at(folder.path().filename().string())};
@@ -154,6 +156,7 @@ inline std::vector<Submission> build_submissions(const fs::path& package, const 
             s.program = (dir / "submission").string();
             submissions.push_back(s);
         }
+    }
     std::sort(submissions.begin(), submissions.end(),
               [](const Submission& a, const Submission& b) { return a.folder + a.name < b.folder + b.name; });
     return submissions;
@@ -208,41 +211,66 @@ inline std::vector<Judgement> judge_all(const std::string& validator, const std:
     });
 }
 
+// The packages as the build writes them, and where each keeps its validators.
+struct PackageFormat {
+    const char* name;
+    fs::path dir;
+    const char* output_validator;  // the folder of its sources
+    bool empty_answers;            // every .ans is empty: the validator reads the .in alone
+};
+inline const std::vector<PackageFormat>& package_formats()
+{
+    static const std::vector<PackageFormat> formats = {
+        {"legacy", PACKAGE_DIR, "output_validators/referee", false},
+        {"2025-09", PACKAGE_2025_DIR, "output_validator", true},
+    };
+    return formats;
+}
+
 struct BrokenCase {
-    const char* what;
+    std::string what;
     std::string text;
     std::string reason;  // why it is refused, as the input validator says it
 };
 
+// The inputs the packages hold for the input validator to refuse (data/invalid_input/ of the
+// 2025-09 package), each with the reason it must give.
 inline std::vector<BrokenCase> broken_cases()
 {
-    const std::string head = "# a case\nlimit 100\n";
-    return {
-        {"a value missing", head + "values 3\n1 2\n", "the file ends after 2 of the 3 values announced"},
-        {"one too many", head + "values 3\n1 2 3 4\n", "line 4: more than the 3 values announced"},
-        {"N above 1009", head + "values 1010\n", "line 3: values takes one number from 0 to 1009, not \"1010\""},
-        {"a word that is not an integer", head + "values 3\n1 x 3\n", "line 4: \"x\" is not a 64-bit integer"},
-        {"a value past 64 bits", head + "values 2\n1 9223372036854775808\n",
-         "line 4: \"9223372036854775808\" is not a 64-bit integer"},
-        {"a value below 64 bits", head + "values 1\n-9223372036854775809\n",
-         "line 4: \"-9223372036854775809\" is not a 64-bit integer"},
-        {"a negative limit", "limit -1\nvalues 0\n", "line 1: limit takes one number from 0 to 9223372036854775807, not \"-1\""},
-        {"an unknown line", head + "seed 4\nvalues 0\n", "line 3: unknown line \"seed 4\""},
-        {"a limit twice", head + "limit 100\nvalues 0\n", "line 3: a second limit line"},
-        {"an adversary twice", head + "adversary 1\nadversary 1\nvalues 0\n", "line 4: a second adversary line"},
-        {"no limit", "values 1\n5\n", "line 1: the values come before any limit line"},
-        {"no values", head, "no values line"},
-        {"a comment after the values", head + "values 1\n5\n# late\n", "line 5: \"#\" is not a 64-bit integer"},
-        {"a doubled space", head + "values 2\n1  2\n", "line 4: \"\" is not a 64-bit integer"},
-        {"a leading zero", head + "values 1\n05\n", "line 4: \"05\" is not a 64-bit integer"},
-        {"a plus sign", head + "values 1\n+5\n", "line 4: \"+5\" is not a 64-bit integer"},
-        {"a carriage return", head + "values 1\n5\r\n", "line 4: \"5?\" is not a 64-bit integer"},
-        {"no newline at the end", head + "values 1\n5", "the last line has no newline"},
-        {"a value of 5000 digits", head + "values 1\n" + std::string(5000, '1') + "\n",
-         "line 4: \"" + std::string(40, '1') + "...\" is not a 64-bit integer"},
-        {"a limit of 5000 digits", "limit " + std::string(5000, '9') + "\nvalues 0\n",
+    const std::map<std::string, std::string> reasons = {
+        {"a-value-missing", "the file ends after 2 of the 3 values announced"},
+        {"one-too-many", "line 4: more than the 3 values announced"},
+        {"n-above-1009", "line 3: values takes one number from 0 to 1009, not \"1010\""},
+        {"not-an-integer", "line 4: \"x\" is not a 64-bit integer"},
+        {"past-64-bits", "line 4: \"9223372036854775808\" is not a 64-bit integer"},
+        {"below-64-bits", "line 4: \"-9223372036854775809\" is not a 64-bit integer"},
+        {"negative-limit", "line 1: limit takes one number from 0 to 9223372036854775807, not \"-1\""},
+        {"unknown-line", "line 3: unknown line \"seed 4\""},
+        {"limit-twice", "line 3: a second limit line"},
+        {"adversary-twice", "line 4: a second adversary line"},
+        {"no-limit", "line 1: the values come before any limit line"},
+        {"no-values", "no values line"},
+        {"comment-after-values", "line 5: \"#\" is not a 64-bit integer"},
+        {"doubled-space", "line 4: \"\" is not a 64-bit integer"},
+        {"leading-zero", "line 4: \"05\" is not a 64-bit integer"},
+        {"plus-sign", "line 4: \"+5\" is not a 64-bit integer"},
+        {"carriage-return", "line 4: \"5?\" is not a 64-bit integer"},
+        {"no-final-newline", "the last line has no newline"},
+        {"value-of-5000-digits", "line 4: \"" + std::string(40, '1') + "...\" is not a 64-bit integer"},
+        {"limit-of-5000-digits",
          "line 1: limit takes one number from 0 to 9223372036854775807, not \"" + std::string(40, '9') + "...\""},
+        {"trailing-space", "line 4: \"\" is not a 64-bit integer"},
+        {"crlf-line-ends", "line 2: limit takes one number from 0 to 9223372036854775807, not \"100?\""},
+        {"empty", "no values line"},
     };
+    std::vector<BrokenCase> cases;
+    for (const fs::path& in : files_in(fs::path(PACKAGE_2025_DIR) / "data" / "invalid_input", ".in")) {
+        const std::string name = in.stem().string();
+        EXPECT_EQ(reasons.count(name), 1u) << name << " has no reason to be refused";
+        cases.push_back({name, read_file(in), reasons.count(name) ? reasons.at(name) : ""});
+    }
+    EXPECT_EQ(cases.size(), reasons.size()) << "every broken form is in the package";
+    return cases;
 }
 
 }  // namespace judge

@@ -44,21 +44,58 @@ std::string build_like(const JudgeBuild& judge, const fs::path& folder, const fs
     return r.status == 0 ? (dir / "program").string() : "";
 }
 
+// What submissions.yaml (2025-09) says of one submission: the verdicts it may get, those it must
+// get on some case, and a part of the judgemessage of each of its wrong answers.
+struct Expected {
+    std::set<std::string> permitted, required;
+    std::string message;
+};
+
+// Our own submissions.yaml: a submission's path at the start of a line, its keys indented.
+std::map<std::string, Expected> read_submissions_yaml(const fs::path& file)
+{
+    std::map<std::string, Expected> out;
+    std::istringstream lines(read_file(file));
+    std::string current;
+    const std::regex entry("([^ #][^:]*):( *#.*)?"), list("  (permitted|required): \\[(.*)\\]"), message("  message: \"(.*)\"");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, entry)) {
+            current = m[1];
+            out[current];
+        } else if (std::regex_match(line, m, list)) {
+            std::istringstream words(std::regex_replace(m[2].str(), std::regex(","), " "));
+            for (std::string word; words >> word;)
+                (m[1] == "permitted" ? out[current].permitted : out[current].required).insert(word);
+        } else if (std::regex_match(line, m, message)) {
+            out[current].message = m[1];
+        }
+    }
+    return out;
+}
+
 // Judges reap the validator and the submission in either order, and a submission's final verdict
 // is that of its first failing case (DOMjudge); each folder's verdict must occur (problemtools,
 // Kattis). So under both orders every case of a submission is accepted or gets its folder's
-// verdict, at least one gets it, and the accepted submission is accepted on every case.
-TEST(ProblemPackage, EverySubmissionGetsItsFoldersVerdictWhicheverProcessIsReapedFirst)
+// verdict, at least one gets it, and the accepted submission is accepted on every case; in the
+// 2025-09 package, each also gets what submissions.yaml says of it. Both packages, with their
+// validator built each judge's way.
+void judge_every_submission(const PackageFormat& format)
 {
-    const fs::path package = PACKAGE_DIR;
+    const fs::path package = format.dir;
     TempDir work;
     const std::vector<Submission> submissions = build_submissions(package, work.path());
     const std::vector<fs::path> cases = package_cases(package);
     ASSERT_GE(cases.size(), 31u);
-    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    std::map<std::string, Expected> expected;
+    if (format.empty_answers) {
+        expected = read_submissions_yaml(package / "submissions" / "submissions.yaml");
+        EXPECT_EQ(expected.size(), submissions.size());
+    }
     for (const JudgeBuild& judge : kJudgeBuilds) {
         SCOPED_TRACE(judge.judge);
-        const std::string validator = build_like(judge, package / "output_validators" / "referee", work.path());
+        const std::string validator = build_like(judge, package / format.output_validator, work.path());
         ASSERT_FALSE(validator.empty());
         const std::vector<Judgement> results =
             judge_all(validator, submissions, cases, work.path() / "feedback" / judge.judge);
@@ -78,6 +115,13 @@ TEST(ProblemPackage, EverySubmissionGetsItsFoldersVerdictWhicheverProcessIsReape
             for (Reaped order : kBothOrders) {
                 const Judged verdict = r.run.verdict(order);
                 table[submission][verdict]++;
+                if (format.empty_answers) {
+                    const Expected& e = expected[submission + ".cpp"];
+                    EXPECT_EQ(e.permitted.count(name(verdict)), 1u) << name(verdict) << " is not permitted";
+                    if (verdict == Judged::kWrongAnswer) {
+                        EXPECT_NE(r.run.message.find(e.message), std::string::npos) << r.run.message;
+                    }
+                }
                 EXPECT_TRUE(verdict == Judged::kAccepted || verdict == s.promised)
                     << name(verdict) << " with the " << name(order) << ": " << r.run.message;
                 if (verdict != Judged::kAccepted && !first_failing.count(submission))
@@ -87,7 +131,7 @@ TEST(ProblemPackage, EverySubmissionGetsItsFoldersVerdictWhicheverProcessIsReape
                 EXPECT_EQ(r.run.validator_status, 42) << r.run.message;
             }
         }
-        std::printf("%s\n%-38s %-30s %-16s %-16s\n", judge.judge, "submission", "first failing case",
+        std::printf("%s, %s\n%-38s %-30s %-16s %-16s\n", format.name, judge.judge, "submission", "first failing case",
                     name(Reaped::kValidatorFirst), name(Reaped::kSubmissionFirst));
         for (const Submission& s : submissions) {
             const std::string submission = s.folder + "/" + s.name;
@@ -98,6 +142,11 @@ TEST(ProblemPackage, EverySubmissionGetsItsFoldersVerdictWhicheverProcessIsReape
                         first ? name(first->run.verdict(Reaped::kValidatorFirst)) : "AC",
                         first ? name(first->run.verdict(Reaped::kSubmissionFirst)) : "AC");
             EXPECT_GT(table[submission][s.promised], 0) << submission << " is never " << name(s.promised);
+            for (const std::string& required : expected[submission + ".cpp"].required) {
+                EXPECT_TRUE(std::any_of(table[submission].begin(), table[submission].end(),
+                                        [&](const auto& counted) { return name(counted.first) == required; }))
+                    << submission << " is never " << required;
+            }
             if (s.promised != Judged::kAccepted) {
                 ASSERT_NE(first, nullptr) << submission << " is accepted on every case";
                 for (Reaped order : kBothOrders)
@@ -108,17 +157,29 @@ TEST(ProblemPackage, EverySubmissionGetsItsFoldersVerdictWhicheverProcessIsReape
     }
 }
 
-TEST(ProblemPackage, InputValidatorTakesEveryCaseAndRefusesBrokenOnes)
+TEST(ProblemPackage, EverySubmissionGetsItsFoldersVerdictWhicheverProcessIsReapedFirst)
 {
-    const fs::path package = PACKAGE_DIR;
+    for (const PackageFormat& format : package_formats()) {
+        SCOPED_TRACE(format.name);
+        judge_every_submission(format);
+    }
+}
+
+void check_input_validator(const PackageFormat& format)
+{
+    const fs::path package = format.dir;
     TempDir work;
     const std::string head = "# a case\nlimit 100\n";
+    std::vector<fs::path> cases = package_cases(package);
+    if (fs::exists(package / "data" / "testing_tool_test"))
+        for (const fs::path& in : files_in(package / "data" / "testing_tool_test", ".in"))
+            cases.push_back(in);
     for (const JudgeBuild& judge : kJudgeBuilds) {
         SCOPED_TRACE(judge.judge);
         const std::string validator =
             build_like(judge, package / "input_validators" / "case_format", work.path());
         ASSERT_FALSE(validator.empty());
-        for (const fs::path& in : package_cases(package)) {
+        for (const fs::path& in : cases) {
             ProcessResult r = run_process({validator}, read_file(in));
             EXPECT_EQ(r.status, 42) << in << ": " << r.err;
             EXPECT_EQ(r.err, "");
@@ -139,6 +200,14 @@ TEST(ProblemPackage, InputValidatorTakesEveryCaseAndRefusesBrokenOnes)
               full}) {
             EXPECT_EQ(run_process({validator}, valid).status, 42) << valid.substr(0, 80);
         }
+    }
+}
+
+TEST(ProblemPackage, InputValidatorTakesEveryCaseAndRefusesBrokenOnes)
+{
+    for (const PackageFormat& format : package_formats()) {
+        SCOPED_TRACE(format.name);
+        check_input_validator(format);
     }
 }
 
@@ -194,6 +263,70 @@ TEST(ProblemPackage, HoldsWhatEachJudgeReadsAndZipsIt)
             EXPECT_NE(read_file(sample), read_file(secret)) << secret << " is the sample";
 
     // The zip holds the same files, problem.yaml at its root.
+    ProcessResult listing = run_process({"/bin/sh", "-c", "cmake -E tar tf '" + package.string() + ".zip'"}, "");
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    for (const std::string& f : files)
+        EXPECT_NE(listing.out.find(f + "\n"), std::string::npos) << f << " is not in the zip";
+    EXPECT_EQ(listing.out.rfind("problem.yaml\n", 0), 0u) << listing.out.substr(0, 200);
+}
+
+// The 2025-09 package: what the format asks of an interactive task, the same uuid as the legacy
+// package, the same time limit as its .timelimit, and nothing in problem.yaml that its keys
+// contradict.
+TEST(ProblemPackage, The2025FormatHoldsWhatItAsksAndZipsIt)
+{
+    const fs::path package = PACKAGE_2025_DIR;
+    std::vector<std::string> files;
+    for (const auto& f : fs::recursive_directory_iterator(package))
+        if (f.is_regular_file())
+            files.push_back(fs::relative(f.path(), package).string());
+    for (const char* needed :
+         {"problem.yaml", "statement/problem.en.tex", "output_validator/validator.cpp",
+          "input_validators/case_format/validate.cpp", "data/sample/1.in", "data/sample/1.ans",
+          "data/sample/1.interaction", "data/sample/1.in.download", "data/sample/1.ans.download",
+          "attachments/testing_tool.py", "submissions/submissions.yaml", "submissions/accepted/sortprobe.cpp"})
+        EXPECT_NE(std::find(files.begin(), files.end(), needed), files.end()) << needed;
+    for (const char* absent : {".timelimit", "problem_statement", "output_validators", "input_format_validators"})
+        EXPECT_FALSE(fs::exists(package / absent)) << absent << " is the legacy format's";
+
+    const std::string yaml = read_file(package / "problem.yaml");
+    const std::string legacy_yaml = read_file(fs::path(PACKAGE_DIR) / "problem.yaml");
+    const std::string time_limit = read_file(fs::path(PACKAGE_DIR) / ".timelimit");
+    for (const std::string& key :
+         {std::string("problem_format_version: 2025-09\n"), std::string("\ntype: interactive\n"),
+          std::string("\nname: Distinct values by comparison\n"), std::string("\ncredits:\n  authors: "),
+          std::string("\nsource:\n  name: "), std::string("\nlicense: cc by-sa\n"), std::string("\nrights_owner: "),
+          "\nlimits:\n  time_limit: " + time_limit + "  memory: 256\n"})
+        EXPECT_NE(yaml.find(key), std::string::npos) << key << " in\n" << yaml;
+    const std::regex uuid("\nuuid: ([0-9a-f-]{36})\n");
+    std::smatch ours, legacy;
+    ASSERT_TRUE(std::regex_search(yaml, ours, uuid));
+    ASSERT_TRUE(std::regex_search(legacy_yaml, legacy, uuid));
+    EXPECT_EQ(ours[1], legacy[1]) << "one task, one uuid";
+    for (const char* stale : {"validation:", "time_multiplier", ".timelimit", "not set here"})
+        EXPECT_EQ(yaml.find(stale), std::string::npos) << stale;
+
+    // Every .ans is empty: the validator reads what it needs from the .in.
+    for (const char* folder : {"sample", "secret"})
+        for (const fs::path& ans : files_in(package / "data" / folder, ".ans"))
+            EXPECT_EQ(fs::file_size(ans), 0u) << ans;
+    EXPECT_EQ(read_file(package / "data" / "sample" / "1.in.download"), read_file(package / "data" / "sample" / "1.in"));
+    EXPECT_EQ(fs::file_size(package / "data" / "sample" / "1.ans.download"), 0u);
+    // The cases are the legacy package's.
+    const std::vector<fs::path> ours_cases = package_cases(package), legacy_cases = package_cases(PACKAGE_DIR);
+    ASSERT_EQ(ours_cases.size(), legacy_cases.size());
+    for (std::size_t i = 0; i < ours_cases.size(); ++i)
+        EXPECT_EQ(read_file(ours_cases[i]), read_file(legacy_cases[i])) << ours_cases[i];
+    // The testing tool's cases: fixed values, the largest size among them.
+    bool largest = false;
+    for (const fs::path& in : files_in(package / "data" / "testing_tool_test", ".in")) {
+        const std::string text = read_file(in);
+        EXPECT_EQ(text.find("\nadversary "), std::string::npos) << in;
+        largest = largest || text.find("\nvalues 1009\n") != std::string::npos;
+    }
+    EXPECT_TRUE(largest) << "no case of 1009 items for the testing tool";
+    EXPECT_FALSE(broken_cases().empty());
+
     ProcessResult listing = run_process({"/bin/sh", "-c", "cmake -E tar tf '" + package.string() + ".zip'"}, "");
     EXPECT_EQ(listing.status, 0) << listing.err;
     for (const std::string& f : files)
@@ -366,7 +499,7 @@ TEST(ProblemValidator, ItsOwnFailuresAreNeitherVerdict)
     write_file(dir.path() / "case.ans", "2\n");
     write_file(dir.path() / "bad.in", "limit 9\nvalues 3\n7 x 3\n");
     write_file(dir.path() / "too-many.in", "limit 9\nvalues 1010\n");
-    write_file(dir.path() / "empty.ans", "");
+    write_file(dir.path() / "garbage.ans", "x\n");
     fs::create_directories(dir.path() / "unwritable" / "judgemessage.txt");  // a folder where the file goes
     const std::string d = dir.path().string() + "/";
     struct Case {
@@ -384,7 +517,7 @@ TEST(ProblemValidator, ItsOwnFailuresAreNeitherVerdict)
          "referee: " + d + "too-many.in: line 2: values takes one number from 0 to 1009, not \"1010\"\n"},
         {dir.path() / "case.in", dir.path() / "missing.ans", feedback,
          "referee: cannot read " + d + "missing.ans: No such file or directory\n"},
-        {dir.path() / "case.in", dir.path() / "empty.ans", feedback, "referee: no count in " + d + "empty.ans\n"},
+        {dir.path() / "case.in", dir.path() / "garbage.ans", feedback, "referee: no count in " + d + "garbage.ans\n"},
         {dir.path() / "case.in", dir.path() / "wrong.ans", feedback,
          "referee: " + d + "wrong.ans says 3, but the values have 2 distinct\n"},
         {dir.path() / "case.in", dir.path() / "case.ans", dir.path() / "unwritable",

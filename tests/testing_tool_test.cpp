@@ -331,6 +331,23 @@ TEST_P(TestingTool, PlaysTheExampleByDefaultAndSaysWhatItIs)
         EXPECT_NE(help.out.find(words), std::string::npos) << words;
 }
 
+// What contestants download and the cases the testing tool is checked on: the accepted
+// submission passes each, as a judge's check of the tool runs it (-f CASE PROGRAM).
+TEST_P(TestingTool, PassesTheAcceptedSubmissionOnEveryCaseMadeForIt)
+{
+    const fs::path data = fs::path(PACKAGE_2025_DIR) / "data";
+    std::vector<fs::path> cases = files_in(data / "testing_tool_test", ".in");
+    for (const fs::path& download : files_in(data / "sample", ".download"))
+        if (download.stem().extension() == ".in")
+            cases.push_back(download);
+    ASSERT_GE(cases.size(), 4u);
+    for (const fs::path& c : cases) {
+        ToolRun run = run_tool(tool(), {"-f", c.string()}, {SORTPROBE_PATH});
+        EXPECT_EQ(run.verdict.rfind("OK: ", 0), 0u) << c << ": " << run.verdict;
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
 // A case it cannot use is refused with the input validator's own words (a case saved with
 // Windows line ends is read, though); so is a program it cannot start, and a call without one.
 TEST_P(TestingTool, RefusesWhatItCannotUse)

@@ -1,4 +1,4 @@
-// The referee's rules on their own, without processes: every line a solution may write, the
+// The task's rules on their own, without processes: every line a solution may write, the
 // query limit at its boundary, and the verdict of an answer line.
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
-// Writes the problem package's test data: data/sample/ and data/secret/ under the given folder,
+// Writes the problem packages' test data under the given folder: data/sample/ and data/secret/,
 // each case as NAME.in (case_format.hpp, read only by the validators) and NAME.ans (the number
-// of distinct values). Every case is drawn deterministically from a named shape and size.
-// Usage: make_cases PACKAGE_DIR QUERY_LIMIT SCRATCH_DIR
+// of distinct values); data/testing_tool_test/, cases for the contestants' testing tool; and
+// data/invalid_input/, inputs that the input validator must refuse. Every case is drawn
+// deterministically from a named shape and size.
+// Usage: make_cases DIR QUERY_LIMIT SCRATCH_DIR
 // For the interactor to run each case on, SCRATCH_DIR gets NAME.values and a line of cases.txt,
 // "NAME" or "NAME SEED" for a case the adversary answers.
 #include <algorithm>
@@ -125,6 +127,48 @@ std::vector<Case> secret_cases()
     };
 }
 
+// Cases for the contestants' testing tool: fixed values (it answers as if they were), the
+// largest size among them.
+std::vector<Case> testing_tool_cases()
+{
+    return {
+        {"1-small", "n = 5, three values", {3, 1, 3, 2, 1}},
+        {"2-all-different", "all different, n = 1009", all_different(1009)},
+        {"3-few-values", "three values, many ties, n = 1009", random_values(1009, 3)},
+    };
+}
+
+// What a careless case writer makes, each named: the input validator must refuse every one.
+std::vector<std::pair<std::string, std::string>> invalid_inputs()
+{
+    const std::string head = "# a case\nlimit 100\n";
+    return {
+        {"a-value-missing", head + "values 3\n1 2\n"},
+        {"one-too-many", head + "values 3\n1 2 3 4\n"},
+        {"n-above-1009", head + "values 1010\n"},
+        {"not-an-integer", head + "values 3\n1 x 3\n"},
+        {"past-64-bits", head + "values 2\n1 9223372036854775808\n"},
+        {"below-64-bits", head + "values 1\n-9223372036854775809\n"},
+        {"negative-limit", "limit -1\nvalues 0\n"},
+        {"unknown-line", head + "seed 4\nvalues 0\n"},
+        {"limit-twice", head + "limit 100\nvalues 0\n"},
+        {"adversary-twice", head + "adversary 1\nadversary 1\nvalues 0\n"},
+        {"no-limit", "values 1\n5\n"},
+        {"no-values", head},
+        {"comment-after-values", head + "values 1\n5\n# late\n"},
+        {"doubled-space", head + "values 2\n1  2\n"},
+        {"leading-zero", head + "values 1\n05\n"},
+        {"plus-sign", head + "values 1\n+5\n"},
+        {"carriage-return", head + "values 1\n5\r\n"},
+        {"no-final-newline", head + "values 1\n5"},
+        {"value-of-5000-digits", head + "values 1\n" + std::string(5000, '1') + "\n"},
+        {"limit-of-5000-digits", "limit " + std::string(5000, '9') + "\nvalues 0\n"},
+        {"trailing-space", head + "values 2\n1 2 \n"},
+        {"crlf-line-ends", "# a case\r\nlimit 100\r\nvalues 2\r\n1 2\r\n"},
+        {"empty", ""},
+    };
+}
+
 void write_case(const std::filesystem::path& dir, const Case& c, long long limit, const std::filesystem::path& scratch)
 {
     std::ofstream in(dir / (c.name + ".in"));
@@ -153,7 +197,7 @@ void write_case(const std::filesystem::path& dir, const Case& c, long long limit
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: make_cases PACKAGE_DIR QUERY_LIMIT SCRATCH_DIR\n");
+        std::fprintf(stderr, "usage: make_cases DIR QUERY_LIMIT SCRATCH_DIR\n");
         return 2;
     }
     const std::filesystem::path data = std::filesystem::path(argv[1]) / "data";
@@ -167,6 +211,15 @@ int main(int argc, char** argv)
         write_case(data / "sample", {"1", "n = 3, two values", {2, 1, 2}}, limit, scratch);
         for (const Case& c : secret_cases())
             write_case(data / "secret", c, limit, scratch);
+        for (const char* folder : {"testing_tool_test", "invalid_input"}) {
+            std::filesystem::create_directories(data / folder);
+            std::filesystem::create_directories(scratch / folder);
+        }
+        for (const Case& c : testing_tool_cases())
+            write_case(data / "testing_tool_test", c, limit, scratch);
+        for (const auto& [name, text] : invalid_inputs())
+            if (!(std::ofstream(data / "invalid_input" / (name + ".in"), std::ios::binary) << text))
+                throw std::runtime_error("cannot write " + name);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_cases: %s\n", e.what());
         return 2;

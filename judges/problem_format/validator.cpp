@@ -9,8 +9,8 @@
 // passes none gets the full judgement.
 //
 // It sees only the submission's two streams, never the process: its messages say what those
-// showed. INPUT_FILE is a test case (case_format.hpp); ANSWER_FILE holds its number of
-// distinct values.
+// showed. INPUT_FILE is a test case (case_format.hpp); ANSWER_FILE is empty or holds its number
+// of distinct values.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -163,12 +163,17 @@ int main(int argc, char** argv)
     if (!reading.test_case)
         fail(std::string(argv[1]) + ": " + reading.error);
     const TestCase& c = *reading.test_case;
+    // The answer file may be empty (the newer format's interactive cases): the case is the .in.
+    // A count in it is checked against the values.
+    const std::string answer = file_text(argv[2]);
     long long expected = -1;
-    if (!(std::istringstream(file_text(argv[2])) >> expected))
-        fail(std::string("no count in ") + argv[2]);
-    if (expected != distinct_count(c.values))
-        fail(std::string(argv[2]) + " says " + std::to_string(expected) + ", but the values have " +
-             std::to_string(distinct_count(c.values)) + " distinct");
+    if (answer.find_first_not_of(" \t\r\n") != std::string::npos) {
+        if (!(std::istringstream(answer) >> expected))
+            fail(std::string("no count in ") + argv[2]);
+        if (expected != distinct_count(c.values))
+            fail(std::string(argv[2]) + " says " + std::to_string(expected) + ", but the values have " +
+                 std::to_string(distinct_count(c.values)) + " distinct");
+    }
     Feedback feedback(argv[3]);
 
     Dialogue dialogue(c.values, c.limit, c.adversary);

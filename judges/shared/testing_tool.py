@@ -43,6 +43,7 @@ import argparse
 import os
 import queue
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -53,6 +54,9 @@ SAMPLE_CASE = """@SAMPLE_CASE@"""
 MAX_ITEMS = 1009
 MAX_LINE = 64
 WORD = re.compile(r"-?[1-9][0-9]*|0")
+# The common line, a query of two items (each at most 1009), read without splitting it.
+QUERY = re.compile(rb"1 ([1-9][0-9]{0,3}) ([1-9][0-9]{0,3})\r?")
+REPLY = {-1: b"-1\n", 0: b"0\n", 1: b"1\n"}
 WINDOWS = os.name == "nt"
 
 
@@ -169,7 +173,7 @@ def prove(n, replies):
             v = parent[v]
         return v
 
-    for (x, y), reply in sorted(replies.items()):
+    for (x, y), reply in replies.items():  # each class's root is its least item, in any order
         if reply == 0:
             a, b = root(x), root(y)
             parent[max(a, b)] = min(a, b)
@@ -247,8 +251,11 @@ def judge_answer(answer, n, replies, queries, returncode, undelivered):
 
 
 class Program:
-    """The program under test: its output read and its input written by threads of their own,
-    so that every wait of the judge has a bound whatever the program does."""
+    """The program under test, every wait of the judge bounded whatever it does. Its output is
+    read as it comes: on POSIX by the judge itself, waiting with select; on Windows, where
+    select takes no pipes, by a thread of its own. A reply is written at once when the pipe has
+    room for it (POSIX); otherwise it waits its turn in a writer thread, so that a program that
+    writes without reading never blocks the judge."""
 
     def __init__(self, command):
         # As on the judge, output is not flushed for it: a Python program that forgets to flush
@@ -257,27 +264,54 @@ class Program:
         environment.pop("PYTHONUNBUFFERED", None)
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0,
                                         env=environment, start_new_session=not WINDOWS)
-        self.chunks = queue.Queue()
-        self.buffer = b""
+        self.output = self.process.stdout.fileno()
+        self.data = b""  # what it wrote, taken up to self.taken
+        self.taken = 0
         self.ended = False
         self.replies = queue.Queue()
         self.lock = threading.Lock()
-        self.pending = 0  # replies not yet written
+        self.pending = 0  # replies handed to the writer and not yet written
         self.undelivered = 0  # replies it never got: it had stopped reading
         self.stopped_reading = False  # a write failed
         self.input_closed = False
-        threading.Thread(target=self._read, daemon=True).start()
         threading.Thread(target=self._write, daemon=True).start()
+        if WINDOWS:
+            self.chunks = queue.Queue()
+            threading.Thread(target=self._read, daemon=True).start()
+        else:
+            # A reply is written straight away, or, when the pipe is full, left to the writer.
+            os.set_blocking(self.process.stdin.fileno(), False)
+            self.readable = select.poll()
+            self.readable.register(self.output, select.POLLIN)
+
+    @property
+    def buffer(self):
+        """What it wrote after the last line taken."""
+        return self.data[self.taken:]
 
     def _read(self):
         while True:
             try:
-                chunk = os.read(self.process.stdout.fileno(), 1 << 16)
+                chunk = os.read(self.output, 1 << 16)
             except OSError:
                 chunk = b""
             self.chunks.put(chunk)
             if not chunk:
                 return
+
+    def _more(self, left):
+        """Its next chunk of output (empty at its end), within left seconds or TimeoutError."""
+        if WINDOWS:
+            try:
+                return self.chunks.get(timeout=left)
+            except queue.Empty:
+                raise TimeoutError()
+        if not self.readable.poll(max(1, int(left * 1000 + 0.999))):
+            raise TimeoutError()
+        try:
+            return os.read(self.output, 1 << 16)
+        except OSError:
+            return b""
 
     def _write(self):
         while True:
@@ -287,19 +321,41 @@ class Program:
             data, is_reply = item
             try:
                 while data:
-                    data = data[self.process.stdin.write(data):]
+                    if not WINDOWS:
+                        select.select([], [self.process.stdin], [])  # its input is not blocking
+                    try:
+                        data = data[os.write(self.process.stdin.fileno(), data):]
+                    except BlockingIOError:
+                        pass
             except (OSError, ValueError):
-                with self.lock:
-                    if not self.input_closed:
-                        self.stopped_reading = True
-                        self.undelivered += is_reply
+                self._failed(is_reply)
             with self.lock:
                 self.pending -= 1
 
-    def send(self, text, is_reply=True):
+    def _failed(self, is_reply):
         with self.lock:
-            self.pending += 1
-        self.replies.put((text.encode(), is_reply))
+            if not self.input_closed:
+                self.stopped_reading = True
+                self.undelivered += is_reply
+
+    def send(self, data, is_reply=True):
+        """Writes data (bytes): at once when nothing waits before it and the pipe has room for
+        it (POSIX), otherwise in turn by the writer."""
+        with self.lock:
+            queued = self.pending > 0 or WINDOWS
+            self.pending += queued
+        if not queued:
+            try:
+                # A line is far shorter than a pipe: with room for it, it is taken whole.
+                os.write(self.process.stdin.fileno(), data)
+                return
+            except BlockingIOError:
+                with self.lock:
+                    self.pending += 1
+            except OSError:
+                self._failed(is_reply)
+                return
+        self.replies.put((data, is_reply))
 
     def close_input(self, deadline):
         """Closes its input once every reply is written, or at the deadline: the replies
@@ -322,25 +378,24 @@ class Program:
         """The next line without its newline; None at the end of its output; raises
         TimeoutError at the deadline and OverflowError on a line that is too long."""
         while True:
-            nl = self.buffer.find(b"\n")
+            nl = self.data.find(b"\n", self.taken)
             if nl >= 0:
-                line, self.buffer = self.buffer[:nl], self.buffer[nl + 1:]
+                line = self.data[self.taken:nl]
+                self.taken = nl + 1
                 if len(line) > MAX_LINE:
                     raise OverflowError(line)
                 return line
-            if len(self.buffer) > MAX_LINE:
+            if len(self.data) - self.taken > MAX_LINE:
                 raise OverflowError(self.buffer)
             if self.ended:
                 return None
             left = deadline - time.monotonic()
             if left <= 0:
                 raise TimeoutError()
-            try:
-                chunk = self.chunks.get(timeout=left)
-            except queue.Empty:
-                raise TimeoutError()
+            chunk = self._more(left)
             if chunk:
-                self.buffer += chunk
+                self.data = self.data[self.taken:] + chunk
+                self.taken = 0
             else:
                 self.ended = True
 
@@ -392,7 +447,7 @@ def referee(program, values, limit, timeout_s, time_limit_s, log):
     """The dialogue up to its verdict."""
     n = len(values)
     run_deadline = time.monotonic() + time_limit_s
-    queries, replies, last = 0, {}, "the count"
+    queries, replies, last = 0, {}, None  # last: the last query replied, (x, y, reply)
     after = lambda: " after %d queries" % queries
 
     def next_line(deadline):
@@ -420,8 +475,11 @@ def referee(program, values, limit, timeout_s, time_limit_s, log):
         raise Verdict("CRASHED", "ended before its answer line%s: %s%s" % (after(), ending_text(returncode),
                                                                            unterminated))
 
+    def after_what():
+        return "the count" if last is None else "reply %d (%d to \"1 %d %d\")" % ((queries, last[2]) + last[:2])
+
     log.line("> ", str(n))
-    program.send("%d\n" % n, is_reply=False)
+    program.send(b"%d\n" % n, is_reply=False)
     deadline = time.monotonic() + timeout_s
     while True:
         line = next_line(deadline)
@@ -435,32 +493,35 @@ def referee(program, values, limit, timeout_s, time_limit_s, log):
                 seen, cause = "nothing", "its output"
             raise Verdict("IDLE", "no complete line within %d ms after %s: received %s; the program is still "
                                   "computing (or waiting for input), or it did not flush %s"
-                          % (timeout_s * 1000, last, seen, cause))
+                          % (timeout_s * 1000, after_what(), seen, cause))
         if line is None:
             ended_early()
         deadline = time.monotonic() + timeout_s
-        text = line[:-1] if line.endswith(b"\r") else line
-        words = text.split(b" ")
-        numbers = [integer(w.decode("latin-1"), -2**31, 2**31 - 1) for w in words]
-        if len(numbers) > 3 or None in numbers:
-            raise Verdict("PROTOCOL", "malformed line %s%s" % (quoted(text), after()))
-        if len(numbers) == 2 and numbers[0] == 2:
-            answer = numbers[1]
-            break
-        if len(numbers) != 3 or numbers[0] != 1:
-            raise Verdict("PROTOCOL", "malformed line %s%s" % (quoted(text), after()))
-        x, y = numbers[1], numbers[2]
+        query = QUERY.fullmatch(line)
+        if query:
+            x, y = int(query.group(1)), int(query.group(2))
+        else:
+            text = line[:-1] if line.endswith(b"\r") else line
+            numbers = [integer(w.decode("latin-1"), -2**31, 2**31 - 1) for w in text.split(b" ")]
+            if len(numbers) > 3 or None in numbers:
+                raise Verdict("PROTOCOL", "malformed line %s%s" % (quoted(text), after()))
+            if len(numbers) == 2 and numbers[0] == 2:
+                answer = numbers[1]
+                break
+            if len(numbers) != 3 or numbers[0] != 1:
+                raise Verdict("PROTOCOL", "malformed line %s%s" % (quoted(text), after()))
+            x, y = numbers[1], numbers[2]
         if not (1 <= x <= n and 1 <= y <= n):
-            raise Verdict("PROTOCOL", "item outside 1..%d in %s" % (n, quoted(text)))
+            raise Verdict("PROTOCOL", "item outside 1..%d in %s" % (n, quoted(line[:-1] if line.endswith(b"\r") else line)))
         queries += 1
         if queries > limit:
-            raise Verdict("LIMIT", "query %d exceeds the limit of %d: %s" % (queries, limit, quoted(text)))
+            raise Verdict("LIMIT", "query %d exceeds the limit of %d: %s" % (queries, limit, quoted(line[:-1] if line.endswith(b"\r") else line)))
         a, b = values[x - 1], values[y - 1]
         reply = -1 if a < b else 0 if a == b else 1
         replies[(min(x, y), max(x, y))] = reply if x < y else -reply
-        last = "reply %d (%d to \"1 %d %d\")" % (queries, reply, x, y)
+        last = x, y, reply
         log.line("> ", str(reply))
-        program.send("%d\n" % reply)
+        program.send(REPLY[reply])
 
     # After the answer line: its input closed, nothing more may come, and it must end.
     program.close_input(deadline)
