@@ -237,6 +237,31 @@ TEST(ProcessTable, AProcessWhoseMainThreadHasExitedIsReadThroughItsThreads)
     waitpid(leader, nullptr, 0);
 }
 
+// A stop is seen from the moment it is sent, before the process has run to take it, and until
+// it is continued; a process gone has none.
+TEST(ProcessTable, AStopIsSeenFromTheMomentItIsSent)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        for (;;)
+            pause();
+    EXPECT_EQ(stop_signal(child), 0);
+    kill(child, SIGSTOP);
+    EXPECT_EQ(stop_signal(child), SIGSTOP) << "pending or done";
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    EXPECT_TRUE(WIFSTOPPED(status));
+    EXPECT_EQ(stop_signal(child), SIGSTOP) << "stopped";
+    kill(child, SIGCONT);
+    ASSERT_EQ(waitpid(child, &status, WCONTINUED), child);
+    for (int waited = 0; waited < 2000 && stop_signal(child) != 0; ++waited)
+        usleep(1000);
+    EXPECT_EQ(stop_signal(child), 0) << "continued";
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(stop_signal(child), 0) << "gone";
+}
+
 // Fills a stretch of the stack below the caller with set bits, so that a set of CPUs that is
 // not built from an empty one shows.
 __attribute__((noinline)) void dirty_the_stack()

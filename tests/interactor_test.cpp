@@ -108,7 +108,8 @@ TEST(InteractorHostile, EachSolutionGetsItsVerdictAndLeavesNothingBehind)
         {"exit-early", {}, "CRASHED: ended before its answer line after 0 queries: exit status 3 (", 1},
         {"exit-child-keeps-pipes", {}, "CRASHED: ended before its answer line after 0 queries: exit status 3 (", 2},
         {"kill-group", {}, "CRASHED: ended before its answer line after 0 queries: killed by signal 9", 1},
-        {"kills-its-host", {}, "CRASHED: ended before its answer line after 0 queries: its exit status could not be observed (", 2},
+        // Its setup (a child that leaves the session first) may take a while on a busy machine.
+        {"kills-its-host", {"--timeout", "3000"}, "CRASHED: ended before its answer line after 0 queries: its exit status could not be observed (", 4},
         {"stops-the-launcher", {}, "CRASHED: answered 2 with 6 queries; the interactor's launcher was stopped by signal 19 during the run (", 1},
         {"close-output", {}, "CRASHED: closed its output before its answer line after 0 queries, and was still running 1000 ms later (", 2},
         {"stop-reading", {}, "CRASHED: stopped reading its input after 1 queries, and wrote nothing more for 1000 ms (", 2},

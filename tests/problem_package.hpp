@@ -64,9 +64,26 @@ struct JudgeRun {
     }
 };
 
+// The CPU seconds a process has used (user + system); 0 once it is gone.
+inline double cpu_seconds(pid_t pid)
+{
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(stat.substr(close + 2));  // from the state, the third field
+    std::string field;
+    long long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14)  // utime, stime
+            ticks += std::atoll(field.c_str());
+    return (double)ticks / (double)sysconf(_SC_CLK_TCK);
+}
+
 // One run as the judges hold it: the validator and the submission joined by two pipes and
 // nothing else, so that each sees the other end as it would on a judge; the submission killed
-// past its time limit, the validator 20 s later.
+// as a judge kills it, once its CPU time passes the time limit or its wall time passes it by
+// 2 s; the validator 20 s later.
 inline JudgeRun judge_run(const std::string& validator, const fs::path& in, const fs::path& ans,
                           const std::vector<std::string>& submission, double time_limit_s, const fs::path& feedback,
                           bool trailing_slash = true)
@@ -81,10 +98,11 @@ inline JudgeRun judge_run(const std::string& validator, const fs::path& in, cons
     pid_t s = spawn(submission, to_sub[0], from_sub[1], -1);
     for (int fd : {to_sub[0], to_sub[1], from_sub[0], from_sub[1], err})
         close(fd);
-    auto start_time = Clock::now();
+    const auto start_time = Clock::now();
     int v_status = 0, s_status = 0;
     bool v_done = false, s_done = false, s_timed_out = false;
     double v_seconds = 0;
+    Clock::time_point next_cpu_look = start_time;
     rusage v_usage{};
     while (!v_done || !s_done) {
         if (!s_done && waitpid(s, &s_status, WNOHANG) == s)
@@ -94,9 +112,12 @@ inline JudgeRun judge_run(const std::string& validator, const fs::path& in, cons
             v_seconds = std::chrono::duration<double>(Clock::now() - start_time).count();
         }
         double elapsed = std::chrono::duration<double>(Clock::now() - start_time).count();
-        if (!s_done && !s_timed_out && elapsed > time_limit_s) {
-            s_timed_out = true;
-            kill(s, SIGKILL);
+        if (!s_done && !s_timed_out && Clock::now() >= next_cpu_look) {
+            next_cpu_look = Clock::now() + std::chrono::milliseconds(10);
+            if (cpu_seconds(s) > time_limit_s || elapsed > time_limit_s + 2) {
+                s_timed_out = true;
+                kill(s, SIGKILL);
+            }
         }
         if (!v_done && elapsed > time_limit_s + 20)
             kill(v, SIGKILL);  // a validator that never ends: a judge error

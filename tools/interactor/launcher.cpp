@@ -18,6 +18,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "process_table.hpp"
+
 namespace {
 
 #ifdef __linux__
@@ -318,9 +320,16 @@ std::string Launcher::check()
 
 std::string Launcher::look()
 {
-    int status = 0;
-    if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG | WUNTRACED) != pid_)
+    if (pid_ <= 0)
         return "";
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG | WUNTRACED) != pid_) {
+        // A stop sent to it takes effect only once it next runs: pending, it is as good as done.
+        const int stop = process_table::stop_signal(pid_);
+        if (stop == 0)
+            return "";
+        status = W_STOPCODE(stop);
+    }
     std::string what = "the interactor's launcher ";
     if (WIFSTOPPED(status))
         what += "was stopped by signal " + std::to_string(WSTOPSIG(status));

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,6 +82,23 @@ std::vector<pid_t> descendants(pid_t root)
         all.insert(all.end(), more.begin(), more.end());
     }
     return all;
+}
+
+int stop_signal(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    unsigned long long pending = 0;
+    bool stopped = false;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("State:", 0) == 0)
+            stopped = line.find("T (stopped)") != std::string::npos;
+        else if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+            pending |= std::strtoull(line.c_str() + 7, nullptr, 16);
+    }
+    for (int sig : {SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU})
+        if (pending >> (sig - 1) & 1)
+            return sig;
+    return stopped ? SIGSTOP : 0;
 }
 
 long long resident_kb(pid_t pid)

@@ -22,6 +22,10 @@ std::vector<pid_t> children_of(pid_t pid);
 // Every process below root, root excluded.
 std::vector<pid_t> descendants(pid_t root);
 
+// The stop signal a process is stopped by, or has pending (a stop takes effect only once the
+// process next runs); 0 when neither, or when it is gone.
+int stop_signal(pid_t pid);
+
 // A process's resident size in KiB; 0 when it is gone. Its threads share one memory, so a
 // process whose main thread has exited while others run is measured through them.
 long long resident_kb(pid_t pid);
