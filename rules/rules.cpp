@@ -1,7 +1,6 @@
 #include "rules.hpp"
 
 #include <climits>
-#include <cstring>
 #include <set>
 
 const char* kind_name(Kind kind)
@@ -166,8 +165,7 @@ std::string Ending::text() const
         return "its exit status could not be observed";
     if (!signaled)
         return "exit status " + std::to_string(code);
-    const char* name = strsignal(code);
-    return "killed by signal " + std::to_string(code) + (name ? std::string(" (") + name + ")" : "");
+    return "killed by signal " + std::to_string(code) + (signal_name.empty() ? "" : " (" + signal_name + ")");
 }
 
 namespace {

@@ -124,7 +124,8 @@ Verdict no_newline_at_end(std::string_view last, long long queries);
 struct Ending {
     bool observed = false;  // its status was really seen
     bool signaled = false;
-    int code = 0;           // exit status, or the signal's number
+    int code = 0;             // exit status, or the signal's number
+    std::string signal_name;  // the system's name for that signal, where the observer knows it
     std::string text() const;
     bool clean() const { return observed && !signaled && code == 0; }
 };

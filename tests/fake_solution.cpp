@@ -546,9 +546,9 @@ int main(int argc, char** argv)
         pthread_t grower;
         pthread_create(&grower, nullptr, grow_300_mb, nullptr);
         pthread_exit(nullptr);
-    } else if (mode == "slow-per-item") {
-        // Takes 100 ms an item, then answers right: the larger the run, the slower.
-        usleep(100000 * (useconds_t)n);
+    } else if (mode == "slow-per-item") {  // argv[2]: ms an item (default 100)
+        // Takes that long an item, then answers right: the larger the run, the slower.
+        usleep((useconds_t)(1000 * (argc > 2 ? std::atol(argv[2]) : 100) * n));
         answer_by_all_pairs(n);
     } else if (mode == "all-pairs") {
         answer_by_all_pairs(n);

@@ -4,6 +4,9 @@
 
 #include <climits>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
 
 #include "rules.hpp"
@@ -145,8 +148,8 @@ TEST(RefereeRules, RepliesAndExpectedCountFollowTheValues)
     }
 }
 
-Ending exit_with(int code) { return {true, false, code}; }
-Ending signal_of(int sig) { return {true, true, sig}; }
+Ending exit_with(int code) { return {true, false, code, ""}; }
+Ending signal_of(int sig) { return {true, true, sig, sig == SIGKILL ? "Killed" : ""}; }
 
 // The proof of a dialogue in which every pair of 1..n was asked about.
 Proof full_proof(const std::vector<long long>& values)
@@ -231,6 +234,7 @@ TEST(RefereeRules, EndingText)
     EXPECT_EQ(exit_with(0).text(), "exit status 0");
     EXPECT_EQ(exit_with(255).text(), "exit status 255");
     EXPECT_EQ(signal_of(SIGKILL).text(), "killed by signal 9 (Killed)");
+    EXPECT_EQ(signal_of(SIGABRT).text(), "killed by signal 6") << "no name where the observer gave none";
     EXPECT_EQ(Ending{}.text(), "its exit status could not be observed");
     EXPECT_TRUE(exit_with(0).clean());
     EXPECT_FALSE(exit_with(3).clean());
@@ -247,6 +251,33 @@ TEST(RefereeRules, KindNames)
     for (const auto& [kind, name] : names)
         EXPECT_STREQ(kind_name(kind), name);
     EXPECT_STREQ(kind_name(Kind{}), "?") << "a kind never set names no verdict";
+}
+
+// The rules are built wherever a judge builds its programs, Windows included: they include
+// nothing but the standard C++ library and each other.
+TEST(RefereeRules, IncludeNothingButTheStandardLibrary)
+{
+    int sources = 0;
+    for (const auto& file : std::filesystem::directory_iterator(RULES_DIR)) {
+        if (file.path().extension() != ".cpp" && file.path().extension() != ".hpp")
+            continue;
+        ++sources;
+        std::ifstream in(file.path());
+        for (std::string line; std::getline(in, line);) {
+            std::smatch include;
+            if (!std::regex_match(line, include, std::regex("#include ([<\"])([^>\"]+)[>\"].*")))
+                continue;
+            const std::string name = include[2];
+            if (include[1] == "<") {
+                // The standard library's headers have no extension and no folder; a system's do.
+                EXPECT_EQ(name.find_first_of("./"), std::string::npos) << file.path().filename() << " includes <" << name << ">";
+            } else {
+                EXPECT_TRUE(name.find('/') == std::string::npos && std::filesystem::exists(std::filesystem::path(RULES_DIR) / name))
+                    << file.path().filename() << " includes \"" << name << "\" from outside the rules";
+            }
+        }
+    }
+    EXPECT_GE(sources, 8);
 }
 
 }  // namespace

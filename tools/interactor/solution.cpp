@@ -274,6 +274,8 @@ void Solution::take(const HostReport& r)
         ending_.observed = true;
         ending_.signaled = WIFSIGNALED(r.value);
         ending_.code = WIFSIGNALED(r.value) ? WTERMSIG(r.value) : WEXITSTATUS(r.value);
+        if (const char* name = ending_.signaled ? strsignal(ending_.code) : nullptr)
+            ending_.signal_name = name;  // the system's words, which the rules cannot ask for
         figures_.wall_ms = (r.time_ns - start_ns_) / 1'000'000;
         [[fallthrough]];
     case HostReport::kOthers:
