@@ -546,9 +546,11 @@ int main(int argc, char** argv)
         pthread_t grower;
         pthread_create(&grower, nullptr, grow_300_mb, nullptr);
         pthread_exit(nullptr);
-    } else if (mode == "slow-per-item") {  // argv[2]: ms an item (default 100)
-        // Takes that long an item, then answers right: the larger the run, the slower.
-        usleep((useconds_t)(1000 * (argc > 2 ? std::atol(argv[2]) : 100) * n));
+    } else if (mode == "slow-at") {  // argv[2]: the number of items to be slow at
+        // Takes 2 s before it answers right when it has that many items, none otherwise: far
+        // more than a busy machine adds to a run.
+        if (argc > 2 && n == std::atoi(argv[2]))
+            usleep(2000000);
         answer_by_all_pairs(n);
     } else if (mode == "all-pairs") {
         answer_by_all_pairs(n);

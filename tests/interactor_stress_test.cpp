@@ -61,7 +61,7 @@ TEST(InteractorStress, SortprobePassesSeededRuns)
               4)
         << r.out;
     // On a busy machine any run may be the slowest, even one of no items: which one is, is
-    // pinned below on runs whose time their size decides.
+    // pinned below on runs of which those of one size are far slower.
     EXPECT_GE(n, 0);
     EXPECT_LE(n, 1009);
     EXPECT_GE(wall, 0);
@@ -77,15 +77,15 @@ TEST(InteractorStress, TheSlowestRunIsReportedWithItsSize)
     for (long long i = 0; i < 8; ++i)
         largest = std::max<long long>(largest, (long long)draw_case(4, i, 4).values.size());
     ProcessResult r = run_process({INTERACTOR_PATH, "--stress", "8", "--seed", "4", "--max-n", "4", "--jobs", "1",
-                                   "--save", (dir.path() / "case").string(), "--", FAKE_SOLUTION_PATH, "slow-per-item",
-                                   "300"},  // far above what a busy machine adds to a run
+                                   "--save", (dir.path() / "case").string(), "--", FAKE_SOLUTION_PATH, "slow-at",
+                                   std::to_string(largest)},
                                   "", {}, 60000);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const std::string head = "OK: 8 runs from seed 4, n up to 4; the slowest, n = " + std::to_string(largest) + ": ";
     EXPECT_EQ(r.out.rfind(head, 0), 0u) << r.out;
     long long wall = -1;
     EXPECT_EQ(std::sscanf(r.out.c_str() + std::min(head.size(), r.out.size()), "%lld ms", &wall), 1) << r.out;
-    EXPECT_GE(wall, 300 * largest) << "the figures of that run";
+    EXPECT_GE(wall, 2000) << "the figures of that run";
 }
 
 struct Planted {
