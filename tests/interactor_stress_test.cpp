@@ -77,8 +77,8 @@ TEST(InteractorStress, TheSlowestRunIsReportedWithItsSize)
     for (long long i = 0; i < 8; ++i)
         largest = std::max<long long>(largest, (long long)draw_case(4, i, 4).values.size());
     ProcessResult r = run_process({INTERACTOR_PATH, "--stress", "8", "--seed", "4", "--max-n", "4", "--jobs", "1",
-                                   "--save", (dir.path() / "case").string(), "--", FAKE_SOLUTION_PATH, "slow-at",
-                                   std::to_string(largest)},
+                                   "--timeout", "10000", "--save", (dir.path() / "case").string(), "--",
+                                   FAKE_SOLUTION_PATH, "slow-at", std::to_string(largest)},
                                   "", {}, 60000);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const std::string head = "OK: 8 runs from seed 4, n up to 4; the slowest, n = " + std::to_string(largest) + ": ";
