@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -29,6 +30,18 @@ static void record_pid()
             std::_Exit(9);
         close(fd);
     }
+}
+
+// fork(), or an end that says why: a fixture whose process could not be made would pass for a
+// solution that ended early.
+static pid_t fork_or_die()
+{
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::fprintf(stderr, "fake_solution: cannot fork: %s\n", std::strerror(errno));
+        std::_Exit(7);
+    }
+    return pid;
 }
 
 static void say(const char* line)
@@ -201,7 +214,7 @@ static void escaped_child(F child)
     int ready[2];
     if (pipe(ready) != 0)
         std::exit(9);
-    if (fork() == 0) {
+    if (fork_or_die() == 0) {
         setsid();
         record_pid();
         child();
@@ -217,7 +230,7 @@ static void escaped_child(F child)
 // A child that lives on: spinning on the CPU, or asleep holding the pipes it inherited.
 static void leave_child(bool spinning)
 {
-    if (fork() == 0) {
+    if (fork_or_die() == 0) {
         record_pid();
         for (;;)
             if (!spinning)
@@ -334,7 +347,7 @@ int main(int argc, char** argv)
     } else if (mode == "stopped-then-continued") {
         // Stopped, continued by a child once it sees us stopped, and then silent.
         const pid_t self = getpid();
-        if (fork() == 0) {
+        if (fork_or_die() == 0) {
             record_pid();
             while (state_of(self) != 'T')
                 usleep(1000);
@@ -365,7 +378,7 @@ int main(int argc, char** argv)
         leave_child(false);
         return 3;
     } else if (mode == "escaping-child") {
-        if (fork() == 0) {
+        if (fork_or_die() == 0) {
             setsid();  // out of the solution's group: only the referee's reaping finds it
             record_pid();
             for (;;)
@@ -433,7 +446,7 @@ int main(int argc, char** argv)
         const char* path = std::getenv("FAKE_RECORD");
         if (!path || first_to_attack(path)) {
             const pid_t launcher = parent_of(getppid());
-            const pid_t child = fork();
+            const pid_t child = fork_or_die();
             if (child == 0) {
                 record_pid();
                 kill(launcher, SIGSTOP);
@@ -448,7 +461,7 @@ int main(int argc, char** argv)
         int ready[2];
         if (pipe(ready) != 0)
             return 9;
-        if (fork() == 0) {
+        if (fork_or_die() == 0) {
             record_pid();
             grow_to(72 << 10);
             (void)!write(ready[1], "x", 1);
@@ -460,9 +473,9 @@ int main(int argc, char** argv)
         // The main process ends at once; a grandchild in a session of its own carries the
         // dialogue on after argv[2] ms.
         const long wait_ms = argc > 2 ? std::atol(argv[2]) : 0;
-        if (fork() == 0) {
+        if (fork_or_die() == 0) {
             setsid();
-            if (fork() == 0) {
+            if (fork_or_die() == 0) {
                 record_pid();
                 usleep((useconds_t)(wait_ms * 1000));
                 answer_right();

@@ -84,7 +84,9 @@ std::vector<pid_t> descendants(pid_t root)
     return all;
 }
 
-int stop_signal(pid_t pid)
+namespace {
+
+int stop_signal_read_once(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     unsigned long long pending = 0;
@@ -99,6 +101,16 @@ int stop_signal(pid_t pid)
         if (pending >> (sig - 1) & 1)
             return sig;
     return stopped ? SIGSTOP : 0;
+}
+
+}  // namespace
+
+int stop_signal(pid_t pid)
+{
+    // The state is read before the pending signals, and a stop taken between the two shows in
+    // neither; it shows in the state of a second read.
+    const int first = stop_signal_read_once(pid);
+    return first != 0 ? first : stop_signal_read_once(pid);
 }
 
 long long resident_kb(pid_t pid)
