@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,29 +39,29 @@ constexpr Reaped kBothOrders[] = {Reaped::kValidatorFirst, Reaped::kSubmissionFi
 inline const char* name(Reaped order) { return order == Reaped::kValidatorFirst ? "validator first" : "submission first"; }
 
 struct JudgeRun {
-    int validator_status;    // exit status, or 128 + signal
+    Judged jury;             // what the jury's programs said by themselves: AC, WA, or JE for their own failure
+    int validator_status;    // the exit status of the jury's program that met the submission, or 128 + signal
     bool timed_out;          // the submission was killed past its time limit
     bool submission_failed;  // it ended by itself with a status other than 0, or by a signal
-    std::string message;     // judgemessage.txt
-    std::string validator_err;
-    long peak_kb;            // the validator's peak resident size
+    std::string message;     // the verdict's reason, as the jury wrote it for the judge
+    std::string validator_err;  // anything else the jury said: its own failures
+    long peak_kb;            // the peak resident size of the jury's program that met the submission
     double validator_seconds;  // from the start to its exit
 
-    // The judges' verdict when they reap the processes in this order: the validator's own
-    // failure (an exit other than 42 or 43) is a judge error; its rejection, reaped before the
-    // submission, is a wrong answer; then the time limit; then the submission's failure; then
-    // the validator's verdict.
+    // The judges' verdict when they reap the processes in this order: the jury's own failure is
+    // a judge error; its rejection, reaped before the submission, is a wrong answer; then the
+    // time limit; then the submission's failure; then the jury's verdict.
     Judged verdict(Reaped order) const
     {
-        if (validator_status != 42 && validator_status != 43)
+        if (jury == Judged::kJudgeError)
             return Judged::kJudgeError;
-        if (order == Reaped::kValidatorFirst && validator_status == 43)
+        if (order == Reaped::kValidatorFirst && jury == Judged::kWrongAnswer)
             return Judged::kWrongAnswer;
         if (timed_out)
             return Judged::kTimeLimit;
         if (submission_failed)
             return Judged::kRunTimeError;
-        return validator_status == 42 ? Judged::kAccepted : Judged::kWrongAnswer;
+        return jury;
     }
 };
 
@@ -80,24 +81,57 @@ inline double cpu_seconds(pid_t pid)
     return (double)ticks / (double)sysconf(_SC_CLK_TCK);
 }
 
-// One run as the judges hold it: the validator and the submission joined by two pipes and
-// nothing else, so that each sees the other end as it would on a judge; the submission killed
-// as a judge kills it, once its CPU time passes the time limit or its wall time passes it by
-// 2 s; the validator 20 s later.
-inline JudgeRun judge_run(const std::string& validator, const fs::path& in, const fs::path& ans,
-                          const std::vector<std::string>& submission, double time_limit_s, const fs::path& feedback,
-                          bool trailing_slash = true)
+// How the jury's program meets the submission: by two pipes, as its stdin and stdout; or by
+// two FIFOs named on its command line (FIFO_FROM_USER FIFO_TO_USER, CMS's order), with the test
+// on its stdin, while the submission opens them as its stdin and then its stdout.
+enum class Link { kPipes, kFifos };
+
+struct LinkedRun {
+    int status;  // the jury's exit status, or 128 + signal
+    bool timed_out, submission_failed;
+    std::string out, err;  // the jury's (out only with FIFOs: with pipes it is the submission's input)
+    long peak_kb;
+    double seconds;
+};
+
+// One run as the judges hold it: the jury's program and the submission joined by two pipes or
+// FIFOs and nothing else, so that each sees the other end as it would on a judge; the submission
+// killed as a judge kills it, once its CPU time passes the time limit or its wall time passes it
+// by 2 s; the jury's program 20 s later.
+inline LinkedRun linked_run(std::vector<std::string> jury, Link link, const fs::path& test,
+                            const std::vector<std::string>& submission, double time_limit_s, const fs::path& work)
 {
-    fs::create_directories(feedback);
-    int to_sub[2], from_sub[2];
-    if (pipe2(to_sub, O_CLOEXEC) || pipe2(from_sub, O_CLOEXEC))
-        throw std::runtime_error("pipe failed");
-    int err = open((feedback / "validator-stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    std::string dir = feedback.string() + (trailing_slash ? "/" : "");
-    pid_t v = spawn({validator, in.string(), ans.string(), dir}, from_sub[0], to_sub[1], err);
-    pid_t s = spawn(submission, to_sub[0], from_sub[1], -1);
-    for (int fd : {to_sub[0], to_sub[1], from_sub[0], from_sub[1], err})
-        close(fd);
+    fs::create_directories(work);
+    const auto file = [&](const char* name) {
+        return open((work / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    };
+    const int err = file("jury-stderr"), out = link == Link::kFifos ? file("jury-stdout") : -1;
+    pid_t v = -1, s = -1;
+    if (link == Link::kPipes) {
+        int to_sub[2], from_sub[2];
+        if (pipe2(to_sub, O_CLOEXEC) || pipe2(from_sub, O_CLOEXEC))
+            throw std::runtime_error("pipe failed");
+        v = spawn(jury, from_sub[0], to_sub[1], err);
+        s = spawn(submission, to_sub[0], from_sub[1], -1);
+        for (int fd : {to_sub[0], to_sub[1], from_sub[0], from_sub[1]})
+            close(fd);
+    } else {
+        const fs::path from_user = work / "from_user", to_user = work / "to_user";
+        if (mkfifo(from_user.c_str(), 0600) || mkfifo(to_user.c_str(), 0600))
+            throw std::runtime_error("mkfifo failed");
+        jury.push_back(from_user.string());
+        jury.push_back(to_user.string());
+        const int in = open(test.c_str(), O_RDONLY | O_CLOEXEC);
+        v = spawn(jury, in, out, err);
+        close(in);
+        std::vector<std::string> opener = {"/bin/sh", "-c", "to=$1 from=$2; shift 2; exec \"$@\" <\"$to\" >\"$from\"",
+                                           "sh", to_user.string(), from_user.string()};
+        opener.insert(opener.end(), submission.begin(), submission.end());
+        s = spawn(opener, -1, -1, -1);
+    }
+    for (int fd : {err, out})
+        if (fd >= 0)
+            close(fd);
     const auto start_time = Clock::now();
     int v_status = 0, s_status = 0;
     bool v_done = false, s_done = false, s_timed_out = false;
@@ -120,18 +154,109 @@ inline JudgeRun judge_run(const std::string& validator, const fs::path& in, cons
             }
         }
         if (!v_done && elapsed > time_limit_s + 20)
-            kill(v, SIGKILL);  // a validator that never ends: a judge error
+            kill(v, SIGKILL);  // a jury's program that never ends: a judge error
         usleep(200);
     }
     auto status = [](int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st); };
+    return LinkedRun{status(v_status),
+                     s_timed_out,
+                     !s_timed_out && status(s_status) != 0,
+                     link == Link::kFifos ? read_file(work / "jury-stdout") : "",
+                     read_file(work / "jury-stderr"),
+                     v_usage.ru_maxrss,
+                     v_seconds};
+}
+
+// The legacy format's validator on one run: INPUT ANSWER FEEDBACK_DIR, 42 or 43, and the reason
+// in FEEDBACK_DIR/judgemessage.txt.
+inline JudgeRun judge_run(const std::string& validator, const fs::path& in, const fs::path& ans,
+                          const std::vector<std::string>& submission, double time_limit_s, const fs::path& feedback,
+                          bool trailing_slash = true)
+{
+    fs::create_directories(feedback);
+    const std::string dir = feedback.string() + (trailing_slash ? "/" : "");
+    const LinkedRun r = linked_run({validator, in.string(), ans.string(), dir}, Link::kPipes, in, submission,
+                                   time_limit_s, feedback / "run");
     // As much of the message as a judge shows: it may be a device that never ends.
     std::ifstream message_file(feedback / "judgemessage.txt", std::ios::binary);
     std::string message(1 << 16, '\0');
     message_file.read(message.data(), (std::streamsize)message.size());
     message.resize((std::size_t)message_file.gcount());
-    return JudgeRun{status(v_status), s_timed_out, !s_timed_out && status(s_status) != 0,
-                    message, read_file(feedback / "validator-stderr"),
-                    v_usage.ru_maxrss, v_seconds};
+    const Judged jury = r.status == 42 ? Judged::kAccepted : r.status == 43 ? Judged::kWrongAnswer : Judged::kJudgeError;
+    return JudgeRun{jury, r.status, r.timed_out, r.submission_failed, message, r.err, r.peak_kb, r.seconds};
+}
+
+// The judges' front-ends, each run as its system runs it.
+enum class FrontEnd { kLegacy, kPolygon, kCms };
+constexpr FrontEnd kFrontEnds[] = {FrontEnd::kLegacy, FrontEnd::kPolygon, FrontEnd::kCms};
+
+inline const char* name(FrontEnd f)
+{
+    static const char* names[] = {"legacy validator", "Polygon interactor+checker", "CMS manager"};
+    return names[(int)f];
+}
+
+// The programs of every front-end, built.
+struct JuryPrograms {
+    std::string validator, interactor, checker, manager;
+};
+
+// Whether text is one line of printable ASCII, as CMS takes a contestant's message.
+inline bool one_plain_line(const std::string& text)
+{
+    return !text.empty() && text.back() == '\n' &&
+           std::all_of(text.begin(), text.end() - 1, [](char c) { return c >= 32 && c < 127; });
+}
+
+// Polygon: the interactor on pipes with INPUT OUTPUT ANSWER RESULT, then, when it exited 0, the
+// checker with INPUT OUTPUT ANSWER (testlib's statuses: 0 OK, 1 WA, 2 PE, 3 FAIL). The message
+// is the interactor's stderr; its RESULT must say the same.
+inline JudgeRun polygon_run(const JuryPrograms& jury, const fs::path& in, const fs::path& ans,
+                            const std::vector<std::string>& submission, double time_limit_s, const fs::path& work)
+{
+    const fs::path output = work / "output", result = work / "result";
+    const LinkedRun r = linked_run({jury.interactor, in.string(), output.string(), ans.string(), result.string()},
+                                   Link::kPipes, in, submission, time_limit_s, work);
+    std::string problems = read_file(result) == r.err ? "" : "RESULT differs from stderr: " + read_file(result);
+    Judged verdict = r.status == 1 || r.status == 2 ? Judged::kWrongAnswer : Judged::kJudgeError;
+    if (r.status == 0) {
+        const ProcessResult checked = run_process({jury.checker, in.string(), output.string(), ans.string()}, "");
+        verdict = checked.status == 0                          ? Judged::kAccepted
+                  : checked.status == 1 || checked.status == 2 ? Judged::kWrongAnswer
+                                                               : Judged::kJudgeError;
+        if (verdict == Judged::kJudgeError)
+            problems += "checker: " + checked.err;
+    }
+    return JudgeRun{verdict, r.status, r.timed_out, r.submission_failed, r.err, problems, r.peak_kb, r.seconds};
+}
+
+// CMS: the manager with the test on its stdin and the two FIFOs; the outcome is the first line
+// of its stdout, the message the first of its stderr, and an exit other than 0 fails the job.
+inline JudgeRun cms_run(const JuryPrograms& jury, const fs::path& in, const std::vector<std::string>& submission,
+                        double time_limit_s, const fs::path& work)
+{
+    const LinkedRun r = linked_run({jury.manager}, Link::kFifos, in, submission, time_limit_s, work);
+    Judged verdict = r.status != 0        ? Judged::kJudgeError
+                     : r.out == "1.0\n" ? Judged::kAccepted
+                     : r.out == "0.0\n" ? Judged::kWrongAnswer
+                                        : Judged::kJudgeError;
+    std::string problems;
+    if (verdict != Judged::kJudgeError && !one_plain_line(r.err))
+        problems = "not one plain line on stderr: " + r.err;
+    if (verdict == Judged::kJudgeError)
+        problems = "status " + std::to_string(r.status) + ", stdout " + r.out + ", stderr " + r.err;
+    return JudgeRun{verdict, r.status, r.timed_out, r.submission_failed, r.err, problems, r.peak_kb, r.seconds};
+}
+
+inline JudgeRun judge_on(FrontEnd front_end, const JuryPrograms& jury, const fs::path& in, const fs::path& ans,
+                         const std::vector<std::string>& submission, double time_limit_s, const fs::path& work)
+{
+    switch (front_end) {
+    case FrontEnd::kLegacy: return judge_run(jury.validator, in, ans, submission, time_limit_s, work);
+    case FrontEnd::kPolygon: return polygon_run(jury, in, ans, submission, time_limit_s, work);
+    case FrontEnd::kCms: break;
+    }
+    return cms_run(jury, in, submission, time_limit_s, work);
 }
 
 // Runs a judge's build command in dir (with /bin/sh); its status and what it printed.
@@ -219,8 +344,9 @@ auto four_at_a_time(std::size_t count, Run run) -> std::vector<decltype(run(std:
 inline double time_limit_for(const Submission& s) { return s.promised == Judged::kTimeLimit ? 1 : 20; }
 
 // Every submission on every case.
-inline std::vector<Judgement> judge_all(const std::string& validator, const std::vector<Submission>& submissions,
-                                        const std::vector<fs::path>& cases, const fs::path& feedback_root)
+inline std::vector<Judgement> judge_all(FrontEnd front_end, const JuryPrograms& jury,
+                                        const std::vector<Submission>& submissions, const std::vector<fs::path>& cases,
+                                        const fs::path& work_root)
 {
     return four_at_a_time(submissions.size() * cases.size(), [&](std::size_t i) {
         const Submission& s = submissions[i / cases.size()];
@@ -228,7 +354,7 @@ inline std::vector<Judgement> judge_all(const std::string& validator, const std:
         fs::path ans = in;
         ans.replace_extension(".ans");
         return Judgement{&s, in,
-                         judge_run(validator, in, ans, {s.program}, time_limit_for(s), feedback_root / std::to_string(i))};
+                         judge_on(front_end, jury, in, ans, {s.program}, time_limit_for(s), work_root / std::to_string(i))};
     });
 }
 

@@ -44,6 +44,12 @@ std::string build_like(const JudgeBuild& judge, const fs::path& folder, const fs
     return r.status == 0 ? (dir / "program").string() : "";
 }
 
+// The front-ends' programs as this build makes them (with its warnings and sanitizers).
+JuryPrograms built_jury()
+{
+    return {PROBLEM_VALIDATOR_PATH, POLYGON_INTERACTOR_PATH, POLYGON_CHECKER_PATH, CMS_MANAGER_PATH};
+}
+
 // What submissions.yaml (2025-09) says of one submission: the verdicts it may get, those it must
 // get on some case, and a part of the judgemessage of each of its wrong answers.
 struct Expected {
@@ -98,7 +104,7 @@ void judge_every_submission(const PackageFormat& format)
         const std::string validator = build_like(judge, package / format.output_validator, work.path());
         ASSERT_FALSE(validator.empty());
         const std::vector<Judgement> results =
-            judge_all(validator, submissions, cases, work.path() / "feedback" / judge.judge);
+            judge_all(FrontEnd::kLegacy, {validator, "", "", ""}, submissions, cases, work.path() / "feedback" / judge.judge);
         std::map<std::string, std::map<Judged, int>> table;  // both orders' verdicts counted
         std::map<std::string, const Judgement*> first_failing;
         for (const Judgement& r : results) {  // in the judges' order of cases
@@ -337,7 +343,7 @@ TEST(ProblemPackage, The2025FormatHoldsWhatItAsksAndZipsIt)
 // The validator's edges, with the built validator and solutions that misbehave, on values 7 7 3.
 const char* const kCase = "# three items\nlimit 100000\nvalues 3\n7 7 3\n";
 
-TEST(ProblemValidator, JudgesEveryWayASolutionCanMisbehave)
+TEST(JudgeFrontEnds, JudgeEveryWayASolutionCanMisbehaveAlike)
 {
     TempDir dir;
     write_file(dir.path() / "case.in", kCase);
@@ -382,20 +388,37 @@ TEST(ProblemValidator, JudgesEveryWayASolutionCanMisbehave)
         {{PLANTED_FAULT_PATH, "crash-after-answer"}, Judged::kRunTimeError, Judged::kRunTimeError, "OK: answered 2 with "},
         {{PLANTED_FAULT_PATH, "spin-after-answer"}, Judged::kTimeLimit, Judged::kTimeLimit, "OK: answered 2 with "},
     };
+    // The same table for every front-end: the testlib interactor says the verdict's line after
+    // testlib's word for its status, the CMS manager as it stands.
+    const JuryPrograms jury = built_jury();
+    auto said = [](FrontEnd front_end, const std::string& message) {
+        if (front_end != FrontEnd::kPolygon)
+            return message;
+        const char* word = message.rfind("OK:", 0) == 0      ? "ok "
+                           : message.rfind("WRONG:", 0) == 0 ? "wrong answer "
+                                                             : "wrong output format ";
+        return word + message;
+    };
     int id = 0;
     for (const Case& c : cases)
-        for (bool slash : {true, false}) {
-            SCOPED_TRACE(c.submission[1] + (slash ? " (feedback folder with its /)" : " (without)"));
-            fs::path feedback = dir.path() / ("feedback" + std::to_string(id++));
-            JudgeRun run = judge_run(PROBLEM_VALIDATOR_PATH, dir.path() / "case.in", dir.path() / "case.ans",
-                                     c.submission, 2, feedback, slash);
-            EXPECT_EQ(name(run.verdict(Reaped::kValidatorFirst)), std::string(name(c.validator_first)))
-                << run.message << run.validator_err;
-            EXPECT_EQ(name(run.verdict(Reaped::kSubmissionFirst)), std::string(name(c.submission_first)))
-                << run.message << run.validator_err;
-            EXPECT_EQ(run.message.rfind(c.message, 0), 0u) << run.message;
-            EXPECT_EQ(run.validator_err, "");
-        }
+        for (FrontEnd front_end : kFrontEnds)
+            for (bool slash : {true, false}) {
+                if (front_end != FrontEnd::kLegacy && !slash)
+                    continue;  // only the legacy validator takes a folder
+                SCOPED_TRACE(c.submission[1] + ", " + name(front_end) + (slash ? "" : " (feedback folder without its /)"));
+                const fs::path work = dir.path() / ("run" + std::to_string(id++));
+                const JudgeRun run =
+                    front_end == FrontEnd::kLegacy
+                        ? judge_run(jury.validator, dir.path() / "case.in", dir.path() / "case.ans", c.submission, 2,
+                                    work, slash)
+                        : judge_on(front_end, jury, dir.path() / "case.in", dir.path() / "case.ans", c.submission, 2, work);
+                EXPECT_EQ(name(run.verdict(Reaped::kValidatorFirst)), std::string(name(c.validator_first)))
+                    << run.message << run.validator_err;
+                EXPECT_EQ(name(run.verdict(Reaped::kSubmissionFirst)), std::string(name(c.submission_first)))
+                    << run.message << run.validator_err;
+                EXPECT_EQ(run.message.rfind(said(front_end, c.message), 0), 0u) << run.message;
+                EXPECT_EQ(run.validator_err, "");
+            }
 }
 
 // A case as long as a whole read and one byte more is read to its last byte; a verdict that
@@ -517,9 +540,9 @@ TEST(ProblemValidator, ItsOwnFailuresAreNeitherVerdict)
          "referee: " + d + "too-many.in: line 2: values takes one number from 0 to 1009, not \"1010\"\n"},
         {dir.path() / "case.in", dir.path() / "missing.ans", feedback,
          "referee: cannot read " + d + "missing.ans: No such file or directory\n"},
-        {dir.path() / "case.in", dir.path() / "garbage.ans", feedback, "referee: no count in " + d + "garbage.ans\n"},
+        {dir.path() / "case.in", dir.path() / "garbage.ans", feedback, "referee: " + d + "garbage.ans: it holds no count\n"},
         {dir.path() / "case.in", dir.path() / "wrong.ans", feedback,
-         "referee: " + d + "wrong.ans says 3, but the values have 2 distinct\n"},
+         "referee: " + d + "wrong.ans: it says 3, but the values have 2 distinct\n"},
         {dir.path() / "case.in", dir.path() / "case.ans", dir.path() / "unwritable",
          "referee: cannot write " + d + "unwritable/judgemessage.txt\n"},
     };

@@ -1,14 +1,18 @@
 // Writes the problem statement twice from one source: problem.en.tex for the judges that render
 // LaTeX (they show the sample dialogue from data/sample/ themselves, so the source's
 // @SAMPLE_DIALOGUE@ line is dropped there), and problem.html for those that show only a finished
-// page (with the dialogue there, as a table). Both get @QUERY_LIMIT@ filled in.
-// Usage: make_statement SOURCE QUERY_LIMIT TRANSCRIPT TEX_OUT HTML_OUT
+// page (with the dialogue there, as a table). Both get @QUERY_LIMIT@ filled in. The LaTeX is
+// also cut into the sections a Polygon statement is made of, one file each in SECTIONS_OUT:
+// name.tex, legend.tex (what comes before the first section), interaction.tex and notes.tex
+// (the example, with the dialogue as a table).
+// Usage: make_statement SOURCE QUERY_LIMIT TRANSCRIPT TEX_OUT HTML_OUT SECTIONS_OUT
 // TRANSCRIPT: the sample dialogue, "> " before each line sent to the program, "< " before each
 // line it wrote. The source may use only what is turned into HTML below; anything else is
 // refused, so that the page never shows LaTeX that was not understood.
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -185,18 +189,64 @@ std::string html_page(const std::string& tex, const std::string& transcript)
            body + "</body>\n</html>\n";
 }
 
+// The dialogue as a LaTeX table, as dialogue_table() makes it for the page.
+std::string dialogue_tabular(const std::string& transcript)
+{
+    std::string rows;
+    std::istringstream lines(transcript);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string cell = "\\texttt{" + line.substr(2) + "}";
+        rows += line[0] == '>' ? cell + " & \\\\\n" : " & " + cell + " \\\\\n";
+    }
+    return "\\begin{tabular}{|l|l|}\n\\hline\nread & write \\\\\n\\hline\n" + rows + "\\hline\n\\end{tabular}\n";
+}
+
+// The statement cut at its headings: the name, the text before the first section, and each
+// section by its heading ("Interaction", "Example"); comment lines are for judges only.
+void write_sections(const std::string& tex, const std::string& transcript, const std::string& dir)
+{
+    std::map<std::string, std::string> sections;
+    std::string current = "legend";
+    std::istringstream lines(tex);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] == '%')
+            continue;
+        const std::string name = "\\problemname{", section = "\\section*{";
+        if (line.compare(0, name.size(), name) == 0 && line.back() == '}')
+            sections["name"] = line.substr(name.size(), line.size() - name.size() - 1) + "\n";
+        else if (line.compare(0, section.size(), section) == 0 && line.back() == '}')
+            current = line.substr(section.size(), line.size() - section.size() - 1);
+        else if (line == "@SAMPLE_DIALOGUE@")
+            sections[current] += dialogue_tabular(transcript);
+        else
+            sections[current] += line + "\n";
+    }
+    auto trimmed = [](std::string text) {
+        text.erase(0, text.find_first_not_of('\n'));
+        text.erase(text.find_last_not_of('\n') + 1);
+        return text + "\n";
+    };
+    for (const auto& [file, heading] : {std::pair<const char*, const char*>{"name", "name"}, {"legend", "legend"},
+                                        {"interaction", "Interaction"}, {"notes", "Example"}}) {
+        if (sections.count(heading) == 0)
+            throw std::runtime_error(std::string("no ") + heading + " in the statement");
+        write(dir + "/" + file + ".tex", trimmed(sections[heading]));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: make_statement SOURCE QUERY_LIMIT TRANSCRIPT TEX_OUT HTML_OUT\n");
+    if (argc != 7) {
+        std::fprintf(stderr, "usage: make_statement SOURCE QUERY_LIMIT TRANSCRIPT TEX_OUT HTML_OUT SECTIONS_OUT\n");
         return 2;
     }
     try {
         const std::string tex = replace_all(read(argv[1]), "@QUERY_LIMIT@", argv[2]);
         write(argv[4], replace_all(tex, "@SAMPLE_DIALOGUE@\n\n", ""));
         write(argv[5], html_page(tex, read(argv[3])));
+        write_sections(tex, read(argv[3]), argv[6]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_statement: %s\n", e.what());
         return 2;

@@ -1,6 +1,7 @@
 # Writes what every package of sortprobe's task holds into SHARED_DIR, for each format's layout
 # to take from: data/ (sample, secret, testing_tool_test, invalid_input), submissions/,
-# statement/ (problem.en.tex and problem.html), attachments/testing_tool.py,
+# statement/ (problem.en.tex and problem.html), statement-sections/ (the statement cut into
+# Polygon's sections), attachments/testing_tool.py,
 # sample.interaction, and timelimit (the derived time limit in seconds). Run with cmake -P and
 # -DSOURCE_DIR, -DSHARED_DIR, -DMAKE_CASES, -DMAKE_STATEMENT, -DINTERACTOR, -DSORTPROBE and
 # -DQUERY_LIMIT.
@@ -95,9 +96,10 @@ foreach(line IN LISTS lines)
 endforeach()
 file(WRITE "${SHARED_DIR}/sample.interaction" "${interaction}")
 
-file(MAKE_DIRECTORY "${SHARED_DIR}/statement")
+file(MAKE_DIRECTORY "${SHARED_DIR}/statement" "${SHARED_DIR}/statement-sections")
 execute_process(COMMAND "${MAKE_STATEMENT}" "${here}/problem.en.tex" "${QUERY_LIMIT}" "${scratch}/1.transcript"
                         "${SHARED_DIR}/statement/problem.en.tex" "${SHARED_DIR}/statement/problem.html"
+                        "${SHARED_DIR}/statement-sections"
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "make_statement failed")
