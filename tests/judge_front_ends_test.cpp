@@ -175,7 +175,7 @@ TEST(PolygonInteractor, TakesEveryFormOfArgumentsWithOneVerdict)
 {
     TempDir dir;
     const std::string in = (dir.path() / "case").string(), ans = (dir.path() / "case.a").string();
-    write_file(in, kCase);
+    write_file(in, "limit 1000\nvalues 3\n7 7 3\n");  // an endless solution meets the limit soon
     write_file(ans, "2\n");
     struct Row {
         std::vector<std::string> solution;
@@ -187,6 +187,7 @@ TEST(PolygonInteractor, TakesEveryFormOfArgumentsWithOneVerdict)
         {{SORTPROBE_PATH}, 0, "ok OK: answered 2 with ", "2\n"},
         {{FAKE_SOLUTION_PATH, "wrong"}, 1, "wrong answer WRONG: answered 4, expected 2 (2 queries)\n", ""},
         {{PLANTED_FAULT_PATH, "no-queries"}, 1, "wrong answer WRONG: answered 1, but the replies allow 1 to 3", ""},
+        {{FAKE_SOLUTION_PATH, "endless"}, 1, "wrong answer LIMIT: query 1001 exceeds the limit of 1000", ""},
         {{FAKE_SOLUTION_PATH, "malformed"}, 2, "wrong output format PROTOCOL: malformed line \"1 1  2\"", ""},
         {{FAKE_SOLUTION_PATH, "exit-early"}, 2,
          "wrong output format PROTOCOL: its output ended before its answer line after ", ""},
@@ -215,16 +216,24 @@ TEST(PolygonInteractor, TakesEveryFormOfArgumentsWithOneVerdict)
     }
 }
 
+// A test and the answer files a judge may hand over with it: right, empty, wrong; and a test
+// of the wrong form.
+void write_test_files(const fs::path& d)
+{
+    write_file(d / "case", kCase);
+    write_file(d / "case.a", "2\n");
+    write_file(d / "empty.a", "");
+    write_file(d / "wrong.a", "3\n");
+    write_file(d / "bad", "limit 9\nvalues 3\n7 x 3\n");
+}
+
 // Its own failures are testlib's FAIL, status 3, never a verdict on the solution: a test or an
 // answer file it cannot use, a file it cannot write, arguments it does not take.
 TEST(PolygonInteractor, ItsOwnFailuresAreStatusThree)
 {
     TempDir dir;
     const fs::path d = dir.path();
-    write_file(d / "case", kCase);
-    write_file(d / "case.a", "2\n");
-    write_file(d / "wrong.a", "3\n");
-    write_file(d / "bad", "limit 9\nvalues 3\n7 x 3\n");
+    write_test_files(d);
     const std::string out = (d / "output").string();
     struct Row {
         std::vector<std::string> args;
@@ -253,7 +262,7 @@ TEST(PolygonInteractor, ItsOwnFailuresAreStatusThree)
     const InteractorRun r = run_interactor({(d / "case").string(), out, (d / "case.a").string(), (d / "no-folder" / "result").string()},
                                            {FAKE_SOLUTION_PATH, "right"}, d / "result-run");
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "ok OK: answered 2 with 2 queries\nFAIL cannot write " + (d / "no-folder" / "result").string() + "\n");
+    EXPECT_EQ(r.err, "FAIL cannot write " + (d / "no-folder" / "result").string() + "\n");
 }
 
 // The checker gives the final verdict from what the interactor wrote: the test's number of
@@ -263,10 +272,7 @@ TEST(PolygonChecker, JudgesWhatTheInteractorWrote)
 {
     TempDir dir;
     const fs::path d = dir.path();
-    write_file(d / "case", kCase);
-    write_file(d / "case.a", "2\n");
-    write_file(d / "empty.a", "");
-    write_file(d / "wrong.a", "3\n");
+    write_test_files(d);
     struct Row {
         const char* output;  // the interactor's OUTPUT
         const char* answer;  // the answer file's name
@@ -298,9 +304,17 @@ TEST(PolygonChecker, JudgesWhatTheInteractorWrote)
         run_process({POLYGON_CHECKER_PATH, (d / "case").string(), (d / "none").string(), (d / "case.a").string()}, "");
     EXPECT_EQ(missing_output.status, 3);
     EXPECT_EQ(missing_output.err, "FAIL cannot read " + (d / "none").string() + "\n");
-    const ProcessResult usage = run_process({POLYGON_CHECKER_PATH, (d / "case").string()}, "");
-    EXPECT_EQ(usage.status, 3);
-    EXPECT_EQ(usage.err, "FAIL usage: checker INPUT OUTPUT ANSWER\n");
+    // Exactly three arguments: without ANSWER it would judge a count against nothing.
+    write_file(d / "output", "2\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{(d / "case").string()}, {(d / "case").string(), (d / "output").string()},
+          {(d / "case").string(), (d / "output").string(), (d / "case.a").string(), "x"}}) {
+        std::vector<std::string> argv = {POLYGON_CHECKER_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ProcessResult usage = run_process(argv, "");
+        EXPECT_EQ(usage.status, 3) << args.size() << " arguments";
+        EXPECT_EQ(usage.err, "FAIL usage: checker INPUT OUTPUT ANSWER\n");
+    }
 }
 
 // Whatever the user does (ends early, stops reading, floods, writes garbage, never ends), a run

@@ -22,7 +22,6 @@ int finish(Outcome outcome, const std::string& message, const char* result_path)
 {
     static const char* const words[] = {"ok", "wrong answer", "wrong output format", "FAIL"};
     const std::string line = std::string(words[outcome]) + " " + message + "\n";
-    std::fputs(line.c_str(), stderr);
     if (result_path) {
         std::ofstream result(result_path, std::ios::binary);
         result << line;
@@ -32,6 +31,7 @@ int finish(Outcome outcome, const std::string& message, const char* result_path)
             return kFail;
         }
     }
+    std::fputs(line.c_str(), stderr);
     return outcome;
 }
 

@@ -18,7 +18,8 @@ Outcome outcome(Kind kind);
 
 // Says the outcome and message as testlib does ("ok ...", "wrong answer ...", "wrong output
 // format ...", "FAIL ..."), one line on stderr and in the result file when there is one; returns
-// the exit status. A result file that cannot be written is the program's own failure.
+// the exit status. A result file that cannot be written is the program's own failure, said
+// instead.
 int finish(Outcome outcome, const std::string& message, const char* result_path);
 
 // The whole of a file, or nothing when it cannot be read.
