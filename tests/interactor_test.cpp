@@ -322,10 +322,10 @@ TEST(InteractorFigures, MemoryLimitIsInMebibytes)
                                          FAKE_SOLUTION_PATH, "peak", std::to_string(r.peak_kb)},
                                         "", {}, 90000);
         if (r.within) {
-            EXPECT_EQ(run.out.rfind("OK: answered 2 with 2 queries (", 0), 0u) << run.out;
+            EXPECT_EQ(run.out.rfind("OK: answered 2 with 2 queries (", 0), 0u) << run.out << run.err;
             EXPECT_GE(peak_mb(run.out), shown(r.peak_kb - slack)) << run.out;
         } else {
-            EXPECT_EQ(run.out.rfind("MEMORY: ", 0), 0u) << run.out;
+            EXPECT_EQ(run.out.rfind("MEMORY: ", 0), 0u) << run.out << run.err << "status " << run.status;
             EXPECT_NE(run.out.find("went past the memory limit"), std::string::npos) << run.out;
             EXPECT_GE(peak_mb(run.out), (double)r.limit_mb) << run.out;  // past the limit, shown to 0.1 MB
         }
