@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -260,6 +261,41 @@ TEST(ProcessTable, AStopIsSeenFromTheMomentItIsSent)
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     EXPECT_EQ(stop_signal(child), 0) << "gone";
+}
+
+// A process may end and be reaped while its files are read, and a read of them then fails
+// (ESRCH): every reading says "nothing" then, and none throws. A reader reads each short-lived
+// child over and over while the child is made, ends and is reaped.
+TEST(ProcessTable, ReadsAProcessThatEndsMeanwhile)
+{
+    std::atomic<pid_t> current{0};
+    std::atomic<bool> done{false};
+    std::atomic<long> readings{0};
+    std::thread reader([&] {
+        while (!done) {
+            const pid_t pid = current.load();
+            if (pid <= 0)
+                continue;
+            (void)resident_kb(pid);
+            (void)children_of(pid);
+            (void)stop_signal(pid);
+            (void)parent_of(pid);
+            ++readings;
+        }
+    });
+    for (int i = 0; i < 3000; ++i) {
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(0);
+        current = child;
+        waitpid(child, nullptr, 0);
+    }
+    done = true;
+    reader.join();
+    EXPECT_GT(readings.load(), 0);
+    EXPECT_EQ(resident_kb(1 << 30), 0) << "a process that is not there holds nothing";
+    EXPECT_TRUE(children_of(1 << 30).empty());
+    EXPECT_EQ(stop_signal(1 << 30), 0);
 }
 
 // Fills a stretch of the stack below the caller with set bits, so that a set of CPUs that is

@@ -6,14 +6,40 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
 namespace process_table {
+
+namespace {
+
+// The whole of a /proc file, or "" when it cannot be read whole: a process may end and be
+// reaped while its files are read, and a read then fails with ESRCH (which the standard
+// streams would throw).
+std::string proc_text(const std::string& path)
+{
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char chunk[4096];
+    for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            text.clear();
+            break;
+        }
+        text.append(chunk, (std::size_t)got);
+    }
+    close(fd);
+    return text;
+}
+
+}  // namespace
 
 pid_t parent_of(pid_t pid)
 {
@@ -66,7 +92,7 @@ std::vector<pid_t> children_of(pid_t pid)
     while (dirent* t = readdir(tasks)) {
         if (t->d_name[0] == '.')
             continue;
-        std::ifstream list(base + "/" + t->d_name + "/children");
+        std::istringstream list(proc_text(base + "/" + t->d_name + "/children"));
         for (pid_t p; list >> p;)
             out.push_back(p);
     }
@@ -88,7 +114,7 @@ namespace {
 
 int stop_signal_read_once(pid_t pid)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::istringstream status(proc_text("/proc/" + std::to_string(pid) + "/status"));
     unsigned long long pending = 0;
     bool stopped = false;
     for (std::string line; std::getline(status, line);) {
@@ -117,8 +143,7 @@ long long resident_kb(pid_t pid)
 {
     static const long page_kb = sysconf(_SC_PAGESIZE) / 1024;
     auto rss_pages = [](const std::string& stat_path) -> long long {
-        std::ifstream stat(stat_path);
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string text = proc_text(stat_path);
         std::size_t close = text.rfind(')');
         if (close == std::string::npos)
             return 0;
