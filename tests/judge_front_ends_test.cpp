@@ -67,8 +67,7 @@ std::vector<PackagedTest> packaged_tests(FrontEnd front_end, const std::vector<f
     std::vector<PackagedTest> tests;
     for (std::size_t i = 0; i < legacy_cases.size(); ++i) {
         const std::string number = polygon_test(i);
-        fs::path ans = legacy_cases[i];
-        ans.replace_extension(".ans");
+        const fs::path ans = answer_of(legacy_cases[i]);
         switch (front_end) {
         case FrontEnd::kLegacy: tests.push_back({legacy_cases[i], ans}); break;
         case FrontEnd::kPolygon:
@@ -411,8 +410,6 @@ LegacyFacts legacy_facts()
     f.time_limit_s = std::stoi(read_file(fs::path(PACKAGE_DIR) / ".timelimit"));
     return f;
 }
-
-fs::path answer_of(fs::path in) { return in.replace_extension(".ans"); }
 
 // What a Polygon package holds, as Polygon writes one: problem.xml with the limits, the tests
 // (the legacy package's cases, in order, samples first and marked), the checker, the

@@ -340,6 +340,9 @@ auto four_at_a_time(std::size_t count, Run run) -> std::vector<decltype(run(std:
     return results;
 }
 
+// A case's answer file, beside its .in.
+inline fs::path answer_of(fs::path in) { return in.replace_extension(".ans"); }
+
 // The seconds a judge gives a submission: a short time for one that is to run past it.
 inline double time_limit_for(const Submission& s) { return s.promised == Judged::kTimeLimit ? 1 : 20; }
 
@@ -351,10 +354,9 @@ inline std::vector<Judgement> judge_all(FrontEnd front_end, const JuryPrograms& 
     return four_at_a_time(submissions.size() * cases.size(), [&](std::size_t i) {
         const Submission& s = submissions[i / cases.size()];
         const fs::path& in = cases[i % cases.size()];
-        fs::path ans = in;
-        ans.replace_extension(".ans");
         return Judgement{&s, in,
-                         judge_on(front_end, jury, in, ans, {s.program}, time_limit_for(s), work_root / std::to_string(i))};
+                         judge_on(front_end, jury, in, answer_of(in), {s.program}, time_limit_for(s),
+                                  work_root / std::to_string(i))};
     });
 }
 

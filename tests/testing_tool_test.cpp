@@ -108,10 +108,8 @@ TEST_P(TestingTool, GivesTheValidatorsVerdictKindForEveryJurySubmissionOnEveryFi
     const std::vector<Pair> pairs = four_at_a_time(submissions.size() * fixed.size(), [&](std::size_t i) {
         const Submission& s = submissions[i / fixed.size()];
         const fs::path& in = fixed[i % fixed.size()];
-        fs::path ans = in;
-        ans.replace_extension(".ans");
         const double limit = time_limit_for(s);
-        JudgeRun run = judge_run(PROBLEM_VALIDATOR_PATH, in, ans, {s.program}, limit,
+        JudgeRun run = judge_run(PROBLEM_VALIDATOR_PATH, in, answer_of(in), {s.program}, limit,
                                  work.path() / "feedback" / std::to_string(i));
         ToolRun tool = run_tool(this->tool(), {"-f", in.string(), "--time-limit", std::to_string(limit)}, {s.program});
         return Pair{Judgement{&s, in, run}, tool};

@@ -14,6 +14,7 @@ configure_file("${CHECKER_SOURCE}" "${PACKAGE_DIR}/files/check.cpp" COPYONLY)
 # number of distinct values, which is what the interactor writes for the checker.
 judged_cases(cases)
 set(test_elements "")
+set(samples "")
 set(number 0)
 foreach(case IN LISTS cases)
   math(EXPR number "${number} + 1")

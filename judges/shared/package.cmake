@@ -40,7 +40,7 @@ function(zip_package dir)
   message(STATUS "problem package: ${dir} and ${zip}")
 endfunction()
 
-# The judged cases in the judges' order, samples first: CASES is set to their paths in
+# The judged cases in the judges' order, samples first: OUT is set to their paths in
 # SHARED_DIR/data without the .in ("sample/1", "secret/01-...").
 function(judged_cases out)
   set(cases "")
